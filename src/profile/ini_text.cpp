@@ -1,0 +1,230 @@
+// Line scanning of INI text: section headers, key lines, and where new keys and sections go.
+#include "profile/ini_text.h"
+
+#include <cstring>
+
+namespace morvane::profile {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    }
+    return true;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// One line: [begin, contentEnd) is its text, [contentEnd, end) its line break (CRLF, LF or CR).
+struct Line {
+    std::size_t begin = 0;
+    std::size_t contentEnd = 0;
+    std::size_t end = 0;
+    bool HasBreak() const { return end > contentEnd; }
+};
+
+std::size_t FindLineBreak(std::string_view text, std::size_t from) {
+    const char* base = text.data() + from;
+    const std::size_t n = text.size() - from;
+    const void* lf = std::memchr(base, '\n', n);
+    const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : n;
+    const void* cr = std::memchr(base, '\r', lfAt);
+    const std::size_t crAt = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : lfAt;
+    return from + crAt;
+}
+
+Line LineAt(std::string_view text, std::size_t begin) {
+    Line line{begin, FindLineBreak(text, begin), 0};
+    line.end = line.contentEnd;
+    if (line.end < text.size()) {
+        const bool crlf = text[line.end] == '\r' && line.end + 1 < text.size() && text[line.end + 1] == '\n';
+        line.end += crlf ? 2 : 1;
+    }
+    return line;
+}
+
+std::string_view Content(std::string_view text, const Line& line) {
+    return text.substr(line.begin, line.contentEnd - line.begin);
+}
+
+// The section name of a header line "[name]" (blanks allowed around it and inside the brackets).
+std::optional<std::string_view> HeaderName(std::string_view content) {
+    while (!content.empty() && IsBlank(content.front())) content.remove_prefix(1);
+    if (content.empty() || content.front() != '[') return std::nullopt;
+    const std::size_t close = content.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return TrimBlanks(content.substr(1, close - 1));
+}
+
+// Whether the '[' at `at` is the first character of its line apart from blanks.
+bool StartsLine(std::string_view text, std::size_t at) {
+    while (at > 0 && IsBlank(text[at - 1])) --at;
+    return at == 0 || IsLineBreak(text[at - 1]);
+}
+
+struct SectionSpan {
+    Line header;
+    std::size_t bodyEnd = 0;  // where the next header line begins, or the end of the text
+};
+
+// Jumps from '[' to '[' rather than line by line: until the section is found only headers matter.
+std::optional<SectionSpan> FindSection(std::string_view text, std::string_view section) {
+    std::size_t from = 0;
+    std::optional<SectionSpan> found;
+    while (from < text.size()) {
+        const void* hit = std::memchr(text.data() + from, '[', text.size() - from);
+        if (!hit) break;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        from = at + 1;
+        if (!StartsLine(text, at)) continue;
+        std::size_t lineBegin = at;
+        while (lineBegin > 0 && IsBlank(text[lineBegin - 1])) --lineBegin;
+        const Line line = LineAt(text, lineBegin);
+        const auto name = HeaderName(Content(text, line));
+        if (!name) continue;
+        if (found) {
+            found->bodyEnd = line.begin;
+            return found;
+        }
+        if (EqualIgnoringCase(*name, section)) found = SectionSpan{line, text.size()};
+        from = line.end;
+    }
+    return found;
+}
+
+struct KeyLine {
+    Line line;
+    std::string_view key;
+    std::size_t valueBegin = 0;  // after the '=' and the blanks that follow it
+};
+
+std::optional<KeyLine> ParseKeyLine(std::string_view text, const Line& line) {
+    const std::string_view content = Content(text, line);
+    const std::size_t eq = content.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    std::size_t valueBegin = eq + 1;
+    while (valueBegin < content.size() && IsBlank(content[valueBegin])) ++valueBegin;
+    return KeyLine{line, TrimBlanks(content.substr(0, eq)), line.begin + valueBegin};
+}
+
+bool IsCommentOrBlank(std::string_view content) {
+    content = TrimBlanks(content);
+    return content.empty() || content.front() == ';' || content.front() == '#';
+}
+
+// Visits the lines of a section's body in order.
+template <typename Visit>
+void ForEachBodyLine(std::string_view text, const SectionSpan& span, Visit visit) {
+    for (std::size_t pos = span.header.end; pos < span.bodyEnd;) {
+        const Line line = LineAt(text, pos);
+        visit(line);
+        pos = line.end;
+    }
+}
+
+std::string_view LineBreakOf(std::string_view text) {
+    const std::size_t at = FindLineBreak(text, 0);
+    if (at == text.size()) return "\r\n";
+    if (text[at] == '\r') return (at + 1 < text.size() && text[at + 1] == '\n') ? "\r\n" : "\r";
+    return "\n";
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string_view>> FindValues(std::string_view text,
+                                                        std::string_view section,
+                                                        std::span<const std::string_view> keys) {
+    std::vector<std::optional<std::string_view>> values(keys.size());
+    const auto span = FindSection(text, section);
+    if (!span) return values;
+    ForEachBodyLine(text, *span, [&](const Line& line) {
+        const auto keyLine = ParseKeyLine(text, line);
+        if (!keyLine) return;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!values[i] && EqualIgnoringCase(keyLine->key, keys[i])) {
+                values[i] = TrimBlanks(
+                    text.substr(keyLine->valueBegin, line.contentEnd - keyLine->valueBegin));
+            }
+        }
+    });
+    return values;
+}
+
+std::vector<Splice> PlanValues(std::string_view text, std::string_view section,
+                               std::span<const KeyValue> values) {
+    const std::string_view lineBreak = LineBreakOf(text);
+    std::vector<Splice> splices;
+    const auto span = FindSection(text, section);
+    if (!span) {
+        Splice appended{text.size(), 0, {}};
+        if (!text.empty() && !IsLineBreak(text.back())) appended.replacement += lineBreak;
+        appended.replacement.append("[").append(section).append("]").append(lineBreak);
+        for (const KeyValue& kv : values) {
+            appended.replacement.append(kv.key).append("=").append(kv.value).append(lineBreak);
+        }
+        splices.push_back(std::move(appended));
+        return splices;
+    }
+
+    std::vector<bool> present(values.size(), false);
+    Line lastEntry = span->header;
+    ForEachBodyLine(text, *span, [&](const Line& line) {
+        if (!IsCommentOrBlank(Content(text, line))) lastEntry = line;
+        const auto keyLine = ParseKeyLine(text, line);
+        if (!keyLine) return;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!present[i] && EqualIgnoringCase(keyLine->key, values[i].key)) {
+                present[i] = true;
+                splices.push_back({keyLine->valueBegin, line.contentEnd - keyLine->valueBegin,
+                                   std::string(values[i].value)});
+                break;
+            }
+        }
+    });
+
+    Splice added{lastEntry.end, 0, {}};
+    if (!lastEntry.HasBreak()) added.replacement += lineBreak;
+    bool anyAdded = false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (present[i]) continue;
+        anyAdded = true;
+        added.replacement.append(values[i].key).append("=").append(values[i].value).append(lineBreak);
+    }
+    if (anyAdded) {
+        // Splices must stay in file order: the insertion goes after every replacement before it.
+        auto it = splices.begin();
+        while (it != splices.end() && it->offset < added.offset) ++it;
+        splices.insert(it, std::move(added));
+    }
+    return splices;
+}
+
+std::string ApplySplices(std::string_view text, std::span<const Splice> splices) {
+    std::string result;
+    for (std::string_view piece : SplicedPieces(text, splices)) result.append(piece);
+    return result;
+}
+
+std::vector<std::string_view> SplicedPieces(std::string_view text, std::span<const Splice> splices) {
+    std::vector<std::string_view> pieces;
+    std::size_t at = 0;
+    for (const Splice& s : splices) {
+        pieces.push_back(text.substr(at, s.offset - at));
+        pieces.push_back(s.replacement);
+        at = s.offset + s.length;
+    }
+    pieces.push_back(text.substr(at));
+    return pieces;
+}
+
+}  // namespace morvane::profile

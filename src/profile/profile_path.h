@@ -1,0 +1,14 @@
+// Where a settings file name points: a name with a directory part is taken from the current directory,
+// a bare name from the Windows directory.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace morvane::profile {
+
+// "\" counts as a directory separator as well as "/". When no file of the exact name exists, an
+// existing one whose name differs only in letter case is taken, as a case-blind file system would.
+std::filesystem::path ResolveProfilePath(std::string_view fileName);
+
+}  // namespace morvane::profile

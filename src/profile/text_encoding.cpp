@@ -1,0 +1,92 @@
+// Lossless transcoding between UTF-16 settings files and the byte text that the INI scanner reads.
+#include "profile/text_encoding.h"
+
+#include <cstdint>
+
+namespace morvane::profile {
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+
+void AppendUnit(std::string& out, std::uint16_t unit) {
+    if (unit < 0x80) {
+        out += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        out += static_cast<char>(0xC0 | (unit >> 6));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (unit >> 12));
+        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+}
+
+std::string Decode16(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        AppendUnit(out, static_cast<std::uint16_t>(bigEndian ? (a << 8) | b : (b << 8) | a));
+    }
+    return out;
+}
+
+// Inverse of Decode16 for the sequences it makes; any other byte stands for itself as a unit.
+std::string Encode16(std::string_view text, bool bigEndian) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    auto put = [&](std::uint16_t unit) {
+        const char hi = static_cast<char>(unit >> 8);
+        const char lo = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    };
+    auto cont = [&](std::size_t at) {
+        return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0xE0 && c < 0xF0 && cont(i + 1) && cont(i + 2)) {
+            put(static_cast<std::uint16_t>(((c & 0x0F) << 12) |
+                                           ((static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
+                                           (static_cast<unsigned char>(text[i + 2]) & 0x3F)));
+            i += 3;
+        } else if (c >= 0xC0 && c < 0xE0 && cont(i + 1)) {
+            put(static_cast<std::uint16_t>(((c & 0x1F) << 6) |
+                                           (static_cast<unsigned char>(text[i + 1]) & 0x3F)));
+            i += 2;
+        } else {
+            put(c);
+            i += 1;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+ProfileText::ProfileText(std::string_view raw) {
+    if (raw.starts_with(kUtf16LeBom) || raw.starts_with(kUtf16BeBom)) {
+        const bool bigEndian = raw.starts_with(kUtf16BeBom);
+        encoding_ = bigEndian ? Encoding::Utf16Be : Encoding::Utf16Le;
+        bom_ = raw.substr(0, 2);
+        const std::string_view units = raw.substr(2, (raw.size() - 2) / 2 * 2);
+        oddByte_ = raw.substr(2 + units.size());
+        decoded_ = Decode16(units, bigEndian);
+        return;
+    }
+    if (raw.starts_with(kUtf8Bom)) bom_ = raw.substr(0, kUtf8Bom.size());
+    rawBody_ = raw.substr(bom_.size());
+}
+
+std::string ProfileText::EncodeUtf16(std::string_view newBody) const {
+    std::string out(bom_);
+    out.append(Encode16(newBody, encoding_ == Encoding::Utf16Be));
+    out.append(oddByte_);
+    return out;
+}
+
+}  // namespace morvane::profile

@@ -1,0 +1,18 @@
+// The outcome of writing a settings file: success, or failure with a reason a person can read.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace morvane {
+
+struct WriteResult {
+    bool ok = true;
+    std::string reason;
+
+    static WriteResult Success() { return {}; }
+    static WriteResult Failure(std::string why) { return {false, std::move(why)}; }
+    explicit operator bool() const { return ok; }
+};
+
+}  // namespace morvane

@@ -1,0 +1,147 @@
+// The profile service on real files: resolution of names, unreadable files, atomic and safe writes.
+#include "profile/profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/scratch_directory.h"
+
+namespace morvane::profile {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testing::ListDirectory;
+using morvane::testing::ReadBytes;
+using morvane::testing::ScratchDirectory;
+using morvane::testing::WriteBytes;
+
+constexpr const char* kIde = ".\\c5ee.ini";
+
+WriteResult WriteOne(std::string_view section, std::string_view key, std::string_view value,
+                     std::string_view file = kIde) {
+    const KeyValue kv{key, value};
+    return WriteStrings(section, std::span(&kv, 1), file);
+}
+
+class ProfileTest : public ::testing::Test {
+protected:
+    ScratchDirectory dir;
+};
+
+TEST_F(ProfileTest, ReadGivesTrimmedUnquotedValueOrDefault) {
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=\"12\"\r\nypos=' 3 '\r\nname=\"1\r\nlong=" +
+                               std::string(1500, 'A') + "\r\n");
+    EXPECT_EQ(ReadString("fieldbox", "XPOS", "D", kIde), "12");
+    EXPECT_EQ(ReadString("Fieldbox", "ypos", "D", kIde), " 3 ");
+    EXPECT_EQ(ReadString("Fieldbox", "name", "D", kIde), "\"1");
+    EXPECT_EQ(ReadString("Fieldbox", "long", "D", kIde), std::string(1023, 'A'));
+    EXPECT_EQ(ReadString("Fieldbox", "none", "D", kIde), "D");
+    EXPECT_EQ(ReadString("Other", "xpos", "D", kIde), "D");
+}
+
+TEST_F(ProfileTest, UnreadableFilesGiveTheDefaultWithoutBlocking) {
+    EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "D");
+    EXPECT_FALSE(fs::exists("c5ee.ini")) << "a read never creates the file";
+
+    fs::create_directory("c5ee.ini");
+    EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "D");
+    EXPECT_FALSE(WriteOne("Fieldbox", "xpos", "1").ok);
+    fs::remove("c5ee.ini");
+
+    ASSERT_EQ(::mkfifo("c5ee.ini", 0644), 0);
+    EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "D");
+    EXPECT_FALSE(WriteOne("Fieldbox", "xpos", "1").ok);
+}
+
+TEST_F(ProfileTest, NamesResolveAgainstTheCurrentOrTheWindowsDirectory) {
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=cwd\r\n");
+    WriteBytes(dir.windowsDirectory() / "c5ee.ini", "[Fieldbox]\r\nxpos=windir\r\n");
+    EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", ".\\c5ee.ini"), "cwd");
+    EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", "./c5ee.ini"), "cwd");
+    EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", "c5ee.ini"), "windir");
+
+    ASSERT_TRUE(WriteOne("S", "k", "v", "morvane.INI"));
+    EXPECT_TRUE(fs::exists(dir.windowsDirectory() / "morvane.INI"));
+    EXPECT_FALSE(fs::exists("morvane.INI"));
+}
+
+TEST_F(ProfileTest, AFileNamedInOtherLetterCaseIsTheOneUsed) {
+    WriteBytes("C5EE.INI", "[Fieldbox]\r\nxpos=1\r\n");
+    EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "1");
+    ASSERT_TRUE(WriteOne("Fieldbox", "xpos", "2"));
+    EXPECT_EQ(ListDirectory("."), "C5EE.INI");
+    EXPECT_EQ(ReadBytes("C5EE.INI"), "[Fieldbox]\r\nxpos=2\r\n");
+}
+
+TEST_F(ProfileTest, WriteReplacesTheFileAndLeavesNoTemporaryFile) {
+    WriteBytes("c5ee.ini", "\xEF\xBB\xBF[Fieldbox]\nxpos=1\n[Other]\na=b");
+    ASSERT_EQ(::chmod("c5ee.ini", 0640), 0);
+    ASSERT_TRUE(WriteOne("Fieldbox", "xpos", "99"));
+    EXPECT_EQ(ReadBytes("c5ee.ini"), "\xEF\xBB\xBF[Fieldbox]\nxpos=99\n[Other]\na=b");
+    EXPECT_EQ(fs::status("c5ee.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(ListDirectory("."), "c5ee.ini");
+}
+
+TEST_F(ProfileTest, ReadOnlyFileIsRefusedAndUnchangedEvenForRoot) {
+    const std::string before = "[Fieldbox]\r\nxpos=1\r\n";
+    WriteBytes("c5ee.ini", before);
+    ASSERT_EQ(::chmod("c5ee.ini", 0444), 0);
+    const WriteResult result = WriteOne("Fieldbox", "xpos", "99");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason, "the file is read-only");
+    EXPECT_EQ(ReadBytes("c5ee.ini"), before);
+    EXPECT_EQ(ListDirectory("."), "c5ee.ini");
+}
+
+TEST_F(ProfileTest, SymbolicLinkIsKeptAndItsTargetUpdated) {
+    fs::create_directory("real");
+    WriteBytes("real/target.ini", "[Fieldbox]\r\nxpos=1\r\n");
+    fs::create_symlink("real/target.ini", "c5ee.ini");
+    ASSERT_TRUE(WriteOne("Fieldbox", "xpos", "99"));
+    EXPECT_TRUE(fs::is_symlink("c5ee.ini"));
+    EXPECT_EQ(ReadBytes("real/target.ini"), "[Fieldbox]\r\nxpos=99\r\n");
+
+    fs::create_symlink("real/missing.ini", "dangling.ini");
+    ASSERT_TRUE(WriteOne("Fieldbox", "xpos", "5", ".\\dangling.ini"));
+    EXPECT_TRUE(fs::is_symlink("dangling.ini"));
+    EXPECT_EQ(ReadBytes("real/missing.ini"), "[Fieldbox]\r\nxpos=5\r\n");
+}
+
+TEST_F(ProfileTest, WritesThatWouldBreakTheLineStructureAreRefused) {
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n");
+    const struct {
+        const char* section;
+        std::string key;
+        std::string value;
+    } refused[] = {
+        {"Fieldbox", "xpos", "1\r\nzz=2"}, {"Fieldbox", "xpos", "1\n"}, {"Field]box", "xpos", "1"},
+        {"Field\nbox", "xpos", "1"},       {"Fieldbox", "a=b", "1"},    {"Fieldbox", "x\rpos", "1"},
+        {"Fieldbox", "", "1"},             {"Fieldbox", "[a]", "1"},    {"", "xpos", "1"},
+        {"Fieldbox", "xpos", std::string("1\0", 2)},
+    };
+    for (const auto& r : refused) {
+        const WriteResult result = WriteOne(r.section, r.key, r.value);
+        EXPECT_FALSE(result.ok) << r.section << "/" << r.key;
+        EXPECT_FALSE(result.reason.empty());
+    }
+    EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=1\r\n");
+}
+
+TEST_F(ProfileTest, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
+    auto utf16le = [](std::string_view ascii) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii) out += std::string{c, '\0'};
+        return out;
+    };
+    WriteBytes("c5ee.ini", utf16le("[Fieldbox]\r\nxpos=12\r\nname=\xE9\r\n") + "\x01");
+    EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "12");
+    ASSERT_TRUE(WriteOne("Fieldbox", "xpos", "99"));
+    EXPECT_EQ(ReadBytes("c5ee.ini"), utf16le("[Fieldbox]\r\nxpos=99\r\nname=\xE9\r\n") + "\x01");
+}
+
+}  // namespace
+}  // namespace morvane::profile

@@ -1,0 +1,57 @@
+// Temporary working directories and byte-exact file helpers for the tests.
+#include "support/scratch_directory.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace morvane::testing {
+namespace fs = std::filesystem;
+
+ScratchDirectory::ScratchDirectory() : previous_(fs::current_path()) {
+    std::random_device random;
+    root_ = fs::temp_directory_path() / ("morvane-test-" + std::to_string(random()));
+    windows_ = root_ / "windows";
+    fs::create_directories(root_ / "work");
+    fs::create_directories(windows_);
+#ifdef _WIN32
+    _putenv_s("XDG_CONFIG_HOME", windows_.string().c_str());
+#else
+    setenv("XDG_CONFIG_HOME", windows_.c_str(), 1);
+#endif
+    fs::current_path(root_ / "work");
+    root_ = root_ / "work";
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    fs::current_path(previous_);
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(root_.parent_path(), ec)) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(root_.parent_path(), ec);
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ListDirectory(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    std::string joined;
+    for (const auto& name : names) joined += (joined.empty() ? "" : " ") + name;
+    return joined;
+}
+
+}  // namespace morvane::testing
