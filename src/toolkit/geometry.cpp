@@ -1,0 +1,36 @@
+// Dialog-unit conversion, the declared window's pixel layout, and centring on the desktop.
+#include "toolkit/geometry.h"
+
+#include <algorithm>
+
+#include "toolkit/declaration.h"
+
+namespace morvane {
+
+int MulDiv(int a, int b, int c) {
+    const std::int64_t product = static_cast<std::int64_t>(a) * b;
+    const std::int64_t magnitude = (product < 0 ? -product : product) * 2 + (c < 0 ? -c : c);
+    const std::int64_t rounded = magnitude / (2 * static_cast<std::int64_t>(c < 0 ? -c : c));
+    return static_cast<int>(((product < 0) != (c < 0)) ? -rounded : rounded);
+}
+
+WindowLayout ComputeLayout(const WindowDeclaration& declaration, const FontMetrics& metrics,
+                           const TextWidth& textWidth) {
+    const DialogUnits units(metrics);
+    WindowLayout layout{{units.x(declaration.width), units.y(declaration.height)}, {}};
+    for (const ControlDeclaration& control : declaration.controls) {
+        Rect rect{units.x(control.x), units.y(control.y), 0, 0};
+        rect.width = control.width == kAutoSize ? textWidth(control.text) : units.x(control.width);
+        rect.height = control.height == kAutoSize ? metrics.height + metrics.height / 4
+                                                  : units.y(control.height);
+        layout.controls.push_back(rect);
+    }
+    return layout;
+}
+
+Point CentredPosition(Size outer, const ScreenRect& reference) {
+    return {std::max(0, (reference.left + reference.right - outer.width) / 2),
+            std::max(0, (reference.top + reference.bottom - outer.height) / 2)};
+}
+
+}  // namespace morvane

@@ -1,0 +1,81 @@
+// Pixel geometry from dialog units: font metrics, MulDiv rounding, layout of a declared window, centring.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+struct WindowDeclaration;
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int right() const { return x + width; }
+    int bottom() const { return y + height; }
+    bool operator==(const Rect&) const = default;
+};
+
+// A screen rectangle given by its edges, as the desktop reports it.
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// What the window font measures on the screen: its character cell height, and the width in pixels
+// of the 52 letters A to Z followed by a to z.
+struct FontMetrics {
+    int height = 0;
+    int alphabetWidth = 0;
+    int averageWidth() const { return (alphabetWidth / 26 + 1) / 2; }
+};
+
+// a * b / c with the product taken exactly and the quotient rounded, halves away from zero.
+int MulDiv(int a, int b, int c);
+
+// Converts dialog units of one font to pixels, each value on its own.
+class DialogUnits {
+public:
+    explicit DialogUnits(const FontMetrics& metrics) : metrics_(metrics) {}
+    int x(int horizontal) const { return MulDiv(horizontal, 2 * metrics_.averageWidth(), 8); }
+    int y(int vertical) const { return MulDiv(vertical, metrics_.height, 8); }
+
+private:
+    FontMetrics metrics_;
+};
+
+struct WindowLayout {
+    Size client;
+    std::vector<Rect> controls;  // in declaration order
+};
+
+using TextWidth = std::function<int(std::string_view)>;
+
+// The client size and every control's rectangle in client pixels; a prompt without a declared
+// size is as wide as its text and as high as the font plus a quarter of it.
+WindowLayout ComputeLayout(const WindowDeclaration& declaration, const FontMetrics& metrics,
+                           const TextWidth& textWidth);
+
+// The top-left corner that centres a window of the given outer size on the rectangle; a result
+// below 0 is set to 0 so that the title bar stays reachable.
+Point CentredPosition(Size outer, const ScreenRect& reference);
+
+}  // namespace morvane

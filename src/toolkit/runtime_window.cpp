@@ -1,0 +1,207 @@
+// The runtime window: routes native input to the control models and turns it into queued events.
+#include "toolkit/runtime_window.h"
+
+#include <algorithm>
+#include <string>
+
+namespace morvane {
+
+RuntimeWindow::RuntimeWindow(Backend& backend, const WindowDeclaration& declaration,
+                             std::span<std::int32_t* const> bound)
+    : backend_(backend), declaration_(declaration) {
+    std::size_t nextBound = 0;
+    for (const ControlDeclaration& decl : declaration.controls) {
+        Control control{&decl, nullptr};
+        if (decl.model && nextBound < bound.size()) control.model = decl.model(*bound[nextBound++]);
+        controls_.push_back(std::move(control));
+    }
+}
+
+RuntimeWindow::~RuntimeWindow() {
+    if (open_) close();
+}
+
+void RuntimeWindow::open() {
+    metrics_ = backend_.measureFont(declaration_.font);
+    layout_ = ComputeLayout(declaration_, metrics_,
+                            [this](std::string_view text) { return backend_.textWidth(text); });
+    NativeWindow window{std::string(declaration_.caption), declaration_.font, {}, {}, layout_.client, {}};
+    window.outer = backend_.outerSize(layout_.client);
+    window.position = CentredPosition(window.outer, backend_.desktop());
+    std::string_view lastPrompt;
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        const ControlDeclaration& decl = *controls_[i].declaration;
+        if (decl.kind == ControlKind::Prompt) lastPrompt = decl.text;
+        // A field is named by the prompt before it, so that a screen reader can say what it holds.
+        const std::string_view name = decl.kind == ControlKind::SpinBox ? lastPrompt : decl.text;
+        const std::string text = controls_[i].model ? controls_[i].model->text() : std::string(decl.text);
+        window.controls.push_back({decl.number, decl.kind, layout_.controls[i], text, std::string(name)});
+    }
+    backend_.createWindow(window);
+    open_ = true;
+    post(EventKind::OpenWindow);
+}
+
+void RuntimeWindow::startLoop() {
+    display();
+    backend_.showWindow();
+}
+
+Event RuntimeWindow::accept() {
+    while (queue_.empty()) backend_.waitForInput(*this);
+    const Event event = queue_.front();
+    queue_.pop_front();
+    return event;
+}
+
+void RuntimeWindow::post(EventKind kind, int control) { queue_.push_back({kind, control}); }
+
+void RuntimeWindow::select(int control) {
+    const Control* target = find(control);
+    if (!target) return;
+    moveFocus(target->declaration->takesFocus() ? control : nextTabStop(control, +1));
+}
+
+void RuntimeWindow::display() {
+    for (Control& control : controls_) {
+        if (!control.model) continue;
+        control.model->redisplay();
+        showText(control);
+    }
+}
+
+void RuntimeWindow::close() {
+    backend_.stopTimer();
+    heldArrow_.reset();
+    backend_.destroyWindow();
+    open_ = false;
+}
+
+void RuntimeWindow::message(std::string_view caption, std::string_view text, StockIcon icon) {
+    const int wrapWidth = DialogUnits(metrics_).x(200);
+    backend_.showMessage({std::string(caption), std::string(text), icon, wrapWidth});
+}
+
+RuntimeWindow::Control* RuntimeWindow::find(int control) {
+    const auto it = std::find_if(controls_.begin(), controls_.end(),
+                                 [&](const Control& c) { return c.declaration->number == control; });
+    return it == controls_.end() ? nullptr : &*it;
+}
+
+int RuntimeWindow::nextTabStop(int control, int direction) const {
+    const int count = static_cast<int>(controls_.size());
+    int index = 0;
+    while (index < count && controls_[index].declaration->number != control) ++index;
+    if (index == count) index = direction > 0 ? count - 1 : 0;
+    for (int n = 1; n <= count; ++n) {
+        const int candidate = ((index + direction * n) % count + count) % count;
+        if (controls_[candidate].declaration->takesFocus()) return controls_[candidate].declaration->number;
+    }
+    return control;
+}
+
+void RuntimeWindow::moveFocus(int control) {
+    if (control == focused_) return;
+    if (Control* old = find(focused_); old && old->model) {
+        const bool stored = old->model->leave();
+        showText(*old);
+        if (stored) post(EventKind::Accepted, focused_);
+    }
+    focused_ = control;
+    if (Control* now = find(control); now && now->model) {
+        now->model->enter();
+        showText(*now);
+    }
+    backend_.setFocus(control);
+}
+
+void RuntimeWindow::showText(const Control& control) {
+    backend_.setControlText(control.declaration->number, control.model->text(),
+                            control.model->selection());
+}
+
+void RuntimeWindow::stepControl(int control, int direction) {
+    Control* target = find(control);
+    if (!target || !target->model) return;
+    moveFocus(control);
+    const StepOutcome outcome = target->model->step(direction);
+    showText(*target);
+    if (outcome.stored) post(EventKind::Accepted, control);
+    if (outcome.stepped) post(EventKind::NewSelection, control);
+}
+
+void RuntimeWindow::keyPressed(int control, const KeyPress& press) {
+    switch (press.key) {
+        case Key::Escape:
+            post(EventKind::CloseWindow);
+            return;
+        case Key::Tab:
+        case Key::BackTab:
+            moveFocus(nextTabStop(focused_, press.key == Key::Tab ? +1 : -1));
+            return;
+        default:
+            break;
+    }
+    Control* target = find(control);
+    if (!target) return;
+    if (target->declaration->kind == ControlKind::Button) {
+        if (press.key == Key::Character && press.character == ' ') buttonPressed(control);
+        return;
+    }
+    if (!target->model) return;
+    if (press.key == Key::Up || press.key == Key::Down) {
+        stepControl(control, press.key == Key::Up ? +1 : -1);
+        return;
+    }
+    switch (target->model->key(press, backend_)) {
+        case KeyOutcome::Taken:
+            showText(*target);
+            break;
+        case KeyOutcome::Refused:
+            backend_.beep();
+            break;
+        case KeyOutcome::NotForText:
+            break;
+    }
+}
+
+void RuntimeWindow::caretPlaced(int control, Selection selection) {
+    Control* target = find(control);
+    if (!target || !target->model) return;
+    if (control != focused_) {
+        // The field's text is right-aligned, so an index counted from the right keeps its character
+        // when focusing turns the shown text into the edit form.
+        const int before = static_cast<int>(target->model->text().size());
+        moveFocus(control);
+        const int shift = static_cast<int>(target->model->text().size()) - before;
+        selection = {selection.anchor + shift, selection.caret + shift};
+    }
+    target->model->place(selection);
+    showText(*target);
+}
+
+void RuntimeWindow::arrowPressed(int control, int direction) {
+    stepControl(control, direction);
+    heldArrow_ = Held{control, direction};
+    backend_.startTimer(kFirstRepeatMs);
+}
+
+void RuntimeWindow::arrowReleased() {
+    heldArrow_.reset();
+    backend_.stopTimer();
+}
+
+void RuntimeWindow::timerElapsed() {
+    if (!heldArrow_) return;
+    stepControl(heldArrow_->control, heldArrow_->direction);
+    backend_.startTimer(kRepeatIntervalMs);
+}
+
+void RuntimeWindow::buttonPressed(int control) {
+    moveFocus(control);
+    post(EventKind::Accepted, control);
+}
+
+void RuntimeWindow::closeRequested() { post(EventKind::CloseWindow); }
+
+}  // namespace morvane

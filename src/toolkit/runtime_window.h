@@ -1,0 +1,84 @@
+// A window at run time: built from its declaration and the caller's bound values, with focus and
+// tab order, the event queue and its loop, Esc, arrow repeat, and message dialogs.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/backend.h"
+#include "toolkit/declaration.h"
+#include "toolkit/event.h"
+#include "toolkit/geometry.h"
+#include "toolkit/value_control.h"
+
+namespace morvane {
+
+class RuntimeWindow : private InputSink {
+public:
+    // `bound` holds the caller's variables, given in turn to the controls that take a value.
+    RuntimeWindow(Backend& backend, const WindowDeclaration& declaration,
+                  std::span<std::int32_t* const> bound);
+    ~RuntimeWindow() override;
+    RuntimeWindow(const RuntimeWindow&) = delete;
+    RuntimeWindow& operator=(const RuntimeWindow&) = delete;
+
+    // Creates the native window and its controls hidden and queues OpenWindow.
+    void open();
+    // The loop's start: every control shows its bound value, then the window is shown.
+    void startLoop();
+    bool isOpen() const { return open_; }
+    // The next event, waiting for native input while the queue is empty.
+    Event accept();
+    void post(EventKind kind, int control = 0);
+    // Focuses the control, or the next tab stop after it when it cannot take the focus.
+    void select(int control);
+    // Every control shows its bound value again.
+    void display();
+    void close();
+    // A modal message over the window, visible or not; returns when dismissed.
+    void message(std::string_view caption, std::string_view text, StockIcon icon);
+
+    int focused() const { return focused_; }
+    const WindowLayout& layout() const { return layout_; }
+
+private:
+    struct Control {
+        const ControlDeclaration* declaration;
+        std::unique_ptr<ValueControl> model;
+    };
+
+    void keyPressed(int control, const KeyPress& press) override;
+    void caretPlaced(int control, Selection selection) override;
+    void arrowPressed(int control, int direction) override;
+    void arrowReleased() override;
+    void buttonPressed(int control) override;
+    void closeRequested() override;
+    void timerElapsed() override;
+
+    Control* find(int control);
+    void moveFocus(int control);
+    int nextTabStop(int control, int direction) const;
+    void stepControl(int control, int direction);
+    void showText(const Control& control);
+
+    Backend& backend_;
+    const WindowDeclaration& declaration_;
+    std::vector<Control> controls_;
+    FontMetrics metrics_;
+    WindowLayout layout_;
+    std::deque<Event> queue_;
+    bool open_ = false;
+    int focused_ = 0;
+    struct Held {
+        int control;
+        int direction;
+    };
+    std::optional<Held> heldArrow_;
+};
+
+}  // namespace morvane

@@ -1,0 +1,230 @@
+// Keystrokes, storing and stepping of the numeric spin box.
+#include "ui/numeric_spin_box.h"
+
+#include <algorithm>
+
+#include "ui/numeric_picture.h"
+
+namespace morvane {
+namespace {
+
+std::uint64_t PowerOfTen(int power) {
+    std::uint64_t p = 1;
+    while (power-- > 0) p *= 10;
+    return p;
+}
+
+}  // namespace
+
+NumericSpinBox::NumericSpinBox(std::int32_t& bound) : bound_(bound) { redisplay(); }
+
+std::unique_ptr<ValueControl> NumericSpinBox::Create(std::int32_t& bound) {
+    return std::make_unique<NumericSpinBox>(bound);
+}
+
+void NumericSpinBox::load() {
+    magnitude_ = static_cast<std::uint64_t>(std::llabs(static_cast<long long>(bound_)));
+    negative_ = bound_ < 0;
+    changed_ = false;
+}
+
+void NumericSpinBox::refresh() {
+    text_ = editing_ ? EditPicture(magnitude_, negative_) : FormatPicture(bound_);
+    const int length = static_cast<int>(text_.size());
+    selection_ = {std::clamp(selection_.anchor, 0, length), std::clamp(selection_.caret, 0, length)};
+}
+
+void NumericSpinBox::redisplay() {
+    load();
+    refresh();
+}
+
+void NumericSpinBox::enter() {
+    editing_ = true;
+    load();
+    selection_ = {0, kPictureWidth};
+    refresh();
+}
+
+bool NumericSpinBox::leave() {
+    const bool store = changed_;
+    if (store) bound_ = PictureValue(magnitude_, negative_);
+    editing_ = false;
+    load();
+    selection_ = {};
+    refresh();
+    return store;
+}
+
+StepOutcome NumericSpinBox::step(int delta) {
+    StepOutcome outcome;
+    if (changed_) {
+        bound_ = PictureValue(magnitude_, negative_);
+        outcome.stored = true;
+    }
+    const long long next = std::clamp(static_cast<long long>(bound_) + delta,
+                                      static_cast<long long>(INT32_MIN), static_cast<long long>(INT32_MAX));
+    outcome.stepped = next != bound_;
+    bound_ = static_cast<std::int32_t>(next);
+    load();
+    refresh();
+    selection_ = {0, static_cast<int>(text_.size())};
+    return outcome;
+}
+
+void NumericSpinBox::place(Selection selection) {
+    selection_ = selection;
+    refresh();
+}
+
+void NumericSpinBox::moveCaret(int to) {
+    const int caret = std::clamp(to, 0, static_cast<int>(text_.size()));
+    selection_ = {caret, caret};
+}
+
+int NumericSpinBox::digitCount() const {
+    return magnitude_ == 0 ? 0 : static_cast<int>(std::to_string(magnitude_).size());
+}
+
+void NumericSpinBox::setDigit(int index, int digit) {
+    const std::uint64_t unit = PowerOfTen(DigitPower(index));
+    const auto old = static_cast<int>((magnitude_ / unit) % 10);
+    magnitude_ = magnitude_ - static_cast<std::uint64_t>(old) * unit + static_cast<std::uint64_t>(digit) * unit;
+}
+
+void NumericSpinBox::clearSelection() {
+    const int from = std::min(selection_.anchor, selection_.caret);
+    const int to = std::max(selection_.anchor, selection_.caret);
+    for (int i = from; i < to; ++i) {
+        if (text_[i] == '-') negative_ = false;
+        if (IsDigitPosition(i)) setDigit(i, 0);
+    }
+    moveCaret(to == kPictureWidth ? kPictureWidth : from);
+}
+
+KeyOutcome NumericSpinBox::typeDigit(int digit) {
+    if (!selection_.empty()) clearSelection();
+    const int caret = selection_.caret;
+    if (caret >= kPictureWidth) {
+        if (digitCount() >= kPictureDigits) return KeyOutcome::Refused;
+        magnitude_ = magnitude_ * 10 + static_cast<std::uint64_t>(digit);
+    } else {
+        int at = caret;
+        while (at < kPictureWidth && !IsDigitPosition(at)) ++at;
+        setDigit(at, digit);
+        moveCaret(at + 1);
+    }
+    refresh();
+    return KeyOutcome::Taken;
+}
+
+KeyOutcome NumericSpinBox::backspace() {
+    if (!selection_.empty()) {
+        clearSelection();
+        refresh();
+        return KeyOutcome::Taken;
+    }
+    int at = selection_.caret - 1;
+    while (at >= 0 && text_[at] == ',') --at;
+    if (at < 0) return KeyOutcome::Taken;
+    if (text_[at] == '-') {
+        negative_ = false;
+    } else if (IsDigitPosition(at)) {
+        setDigit(at, 0);
+    }
+    moveCaret(at);
+    refresh();
+    return KeyOutcome::Taken;
+}
+
+KeyOutcome NumericSpinBox::separator() {
+    const std::size_t next = text_.find(',', static_cast<std::size_t>(selection_.caret));
+    if (next == std::string::npos) return KeyOutcome::Refused;
+    moveCaret(static_cast<int>(next) + 1);
+    return KeyOutcome::Taken;
+}
+
+void NumericSpinBox::copySelection(Clipboard& clipboard) const {
+    if (selection_.empty()) return;
+    const int from = std::min(selection_.anchor, selection_.caret);
+    const int to = std::max(selection_.anchor, selection_.caret);
+    std::string selected = text_.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    selected.erase(0, selected.find_first_not_of(' '));
+    clipboard.setClipboardText(selected);
+}
+
+// Pasted text is typed: its digits and signs go in, everything else is passed over.
+KeyOutcome NumericSpinBox::paste(Clipboard& clipboard) {
+    const std::string pasted = clipboard.clipboardText();
+    if (std::none_of(pasted.begin(), pasted.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'; })) {
+        return KeyOutcome::Refused;
+    }
+    if (!selection_.empty()) clearSelection();
+    for (char c : pasted) {
+        if (c >= '0' && c <= '9') typeDigit(c - '0');
+        if (c == '-' || c == '+') edit({Key::Character, c}, clipboard);
+    }
+    return KeyOutcome::Taken;
+}
+
+KeyOutcome NumericSpinBox::key(const KeyPress& press, Clipboard& clipboard) {
+    const std::string before = text_;
+    const KeyOutcome outcome = edit(press, clipboard);
+    if (text_ != before) changed_ = true;
+    return outcome;
+}
+
+KeyOutcome NumericSpinBox::edit(const KeyPress& press, Clipboard& clipboard) {
+    const int length = static_cast<int>(text_.size());
+    switch (press.key) {
+        case Key::Character:
+            break;
+        case Key::Backspace:
+            return backspace();
+        case Key::Left:
+            moveCaret(std::min(selection_.anchor, selection_.caret) - (selection_.empty() ? 1 : 0));
+            return KeyOutcome::Taken;
+        case Key::Right:
+            moveCaret(std::max(selection_.anchor, selection_.caret) + (selection_.empty() ? 1 : 0));
+            return KeyOutcome::Taken;
+        case Key::Home:
+            moveCaret(0);
+            return KeyOutcome::Taken;
+        case Key::End:
+            moveCaret(length);
+            return KeyOutcome::Taken;
+        case Key::Copy:
+            copySelection(clipboard);
+            return KeyOutcome::Taken;
+        case Key::Cut:
+            if (selection_.empty()) return KeyOutcome::Taken;
+            copySelection(clipboard);
+            return backspace();
+        case Key::Paste:
+            return paste(clipboard);
+        case Key::Enter:
+        case Key::Tab:
+        case Key::BackTab:
+        case Key::Escape:
+        case Key::Up:
+        case Key::Down:
+            return KeyOutcome::NotForText;
+        case Key::Delete:
+            return KeyOutcome::Refused;
+    }
+    const char c = press.character;
+    if (c >= '0' && c <= '9') return typeDigit(c - '0');
+    if (c == ' ') return typeDigit(0);
+    if (c == '-' || c == '+') {
+        // Typed over a selection, the sign replaces it like any typed character.
+        if (!selection_.empty()) clearSelection();
+        negative_ = c == '-';
+        refresh();
+        return KeyOutcome::Taken;
+    }
+    if (c == ',') return separator();
+    return KeyOutcome::Refused;
+}
+
+}  // namespace morvane

@@ -1,0 +1,56 @@
+// The numeric spin box's editing model: picture "n-14", bound to a signed 32-bit variable, step 1.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "toolkit/value_control.h"
+
+namespace morvane {
+
+// While it has the focus the field holds up to 10 digits and a sign in the picture's 14 positions.
+// A digit typed before a digit position overwrites it; typed at the end of the field it comes in
+// as the units digit and moves the others to the left. Backspace turns a digit into 0. The value
+// stored is held at the ends of the 32-bit range, and a step stops there too.
+class NumericSpinBox : public ValueControl {
+public:
+    explicit NumericSpinBox(std::int32_t& bound);
+
+    static std::unique_ptr<ValueControl> Create(std::int32_t& bound);
+
+    const std::string& text() const override { return text_; }
+    Selection selection() const override { return selection_; }
+    void redisplay() override;
+    void enter() override;
+    bool leave() override;
+    KeyOutcome key(const KeyPress& press, Clipboard& clipboard) override;
+    StepOutcome step(int delta) override;
+    void place(Selection selection) override;
+
+private:
+    KeyOutcome edit(const KeyPress& press, Clipboard& clipboard);
+    KeyOutcome typeDigit(int digit);
+    KeyOutcome backspace();
+    KeyOutcome separator();
+    KeyOutcome paste(Clipboard& clipboard);
+    void copySelection(Clipboard& clipboard) const;
+    // Turns the selected digits into 0 (and a selected sign into none); the caret goes to the selection's start, or to the end of
+    // the field when the selection reaches it.
+    void clearSelection();
+    void setDigit(int index, int digit);
+    int digitCount() const;
+    void load();
+    void refresh();
+    void moveCaret(int to);
+
+    std::int32_t& bound_;
+    bool editing_ = false;
+    bool changed_ = false;
+    std::uint64_t magnitude_ = 0;
+    bool negative_ = false;
+    std::string text_;
+    Selection selection_;
+};
+
+}  // namespace morvane

@@ -1,0 +1,177 @@
+// Whole-program scenarios on the headless backend: real frame, store and files, as a person sees them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/program_frame.h"
+#include "platform/headless/headless_backend.h"
+#include "support/scratch_directory.h"
+#include "ui/position_messages.h"
+#include "ui/position_procedure.h"
+#include "ui/position_window.h"
+
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+namespace control = position_control;
+namespace message = position_message;
+using testing::ReadBytes;
+using testing::ScratchDirectory;
+using testing::WriteBytes;
+
+using Timeline = std::vector<std::string>;
+
+class PositionWindowScenario : public ::testing::Test {
+protected:
+    // Runs the program as its entry point does, with the scripted person at the keyboard.
+    int Run() {
+        ErrorReporter errors;
+        SettingsManager settings;
+        int exitCode = RunProgram(errors, settings, [&](ErrorReporter& e) {
+            Main(person, e);
+            procNamesAfterMain = e.PROCNAMES.size();
+        });
+        EXPECT_TRUE(person.scriptErrors.empty()) << person.scriptErrors.front();
+        EXPECT_EQ(procNamesAfterMain, 0u);
+        EXPECT_EQ(ReadBytes(dir.windowsDirectory() / "morvane.INI"), "[__Dont_Touch_Me__]\r\nSectors=0\r\n")
+            << "the own settings are written on every path";
+        return exitCode;
+    }
+
+    void Ide(std::string_view bytes) { WriteBytes("c5ee.ini", bytes); }
+    std::string IdeFile() const { return ReadBytes("c5ee.ini"); }
+
+    ScratchDirectory dir;
+    HeadlessBackend person;
+    std::size_t procNamesAfterMain = 99;
+};
+
+constexpr const char* kFour = "[Fieldbox]\r\nxpos=10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n";
+
+TEST_F(PositionWindowScenario, NothingReadShowsTheStopMessageBeforeAnyWindowInEachForm) {
+    const char* forms[] = {nullptr, "[Other]\r\nxpos=5\r\n", "[Fieldbox]\r\nzoom=1\r\n",
+                           "[Fieldbox]\r\nxpos=0\r\nypos=0\r\nwidth=0\r\nheight=0\r\n",
+                           "[Fieldbox]\r\nxpos=auto\r\n"};
+    for (const char* form : forms) {
+        fs::remove("c5ee.ini");
+        if (form) Ide(form);
+        person = HeadlessBackend();
+        person.dismiss();
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(person.timeline,
+                  (Timeline{"created hidden", "dialog: " + std::string(message::kNoValuesCaption), "shown",
+                            "destroyed"}));
+        ASSERT_EQ(person.dialogs.size(), 1u);
+        EXPECT_EQ(person.dialogs[0].text, message::kNoValuesText);
+        EXPECT_EQ(person.dialogs[0].icon, StockIcon::Hand);
+        EXPECT_EQ(person.dialogs[0].wrapWidth, 300) << "200 dialog units at an average width of 6";
+        EXPECT_EQ(person.shownText(control::kXpos), "0");
+        if (form) {
+            EXPECT_EQ(IdeFile(), form);
+        }
+        EXPECT_EQ(fs::exists("c5ee.ini"), form != nullptr);
+    }
+}
+
+TEST_F(PositionWindowScenario, OneValueIsEnoughAndTheFocusStartsInXpos) {
+    Ide("[Fieldbox]\r\nheight=1024\r\n");
+    person.press(Key::Escape);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(person.dialogs.empty());
+    EXPECT_EQ(person.timeline, (Timeline{"created hidden", "shown", "destroyed"}));
+    EXPECT_EQ(person.focus, control::kXpos);
+    EXPECT_EQ(person.shownText(control::kHeight), "1,024");
+    EXPECT_EQ(person.window.caption, "Morvane");
+    EXPECT_EQ(person.window.client, (Size{249, 156}));
+    EXPECT_EQ(person.window.position, (Point{(1024 - 255) / 2, (768 - 181) / 2}));
+    EXPECT_EQ(person.window.controls[2].accessibleName, "Fieldbox X position:");
+}
+
+TEST_F(PositionWindowScenario, SaveWithoutChangesWritesTheValuesBackInNumberForm) {
+    Ide("[Fieldbox]\r\nxpos=007\r\nypos=12px\r\nwidth=1.5e2\r\nheight=-3\r\n[Other]\r\nk=v\r\n");
+    person.click(control::kSave).dismiss();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(IdeFile(), "[Fieldbox]\r\nxpos=7\r\nypos=12\r\nwidth=150\r\nheight=-3\r\n[Other]\r\nk=v\r\n");
+    EXPECT_EQ(person.timeline,
+              (Timeline{"created hidden", "shown", "dialog: INI file updated", "destroyed"}));
+    EXPECT_EQ(person.dialogs[0].text, message::kWrittenText);
+    EXPECT_EQ(person.dialogs[0].icon, StockIcon::Exclamation);
+}
+
+TEST_F(PositionWindowScenario, TypedValueIsStoredBeforeSaveWritesIt) {
+    Ide(kFour);
+    person.type("-5").click(control::kSave).dismiss();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(IdeFile(), "[Fieldbox]\r\nxpos=-5\r\nypos=20\r\nwidth=300\r\nheight=400\r\n");
+}
+
+TEST_F(PositionWindowScenario, TabOrderAndEditingAcrossFields) {
+    Ide(kFour);
+    person.press(Key::Tab).type("6").press(Key::Tab).press(Key::Tab).press(Key::BackTab).type("8");
+    person.press(Key::Tab).press(Key::Tab).press(Key::Tab).press(Key::Tab);  // height, Cancel, Save, xpos
+    person.type("1").press(Key::Tab).press(Key::Tab).press(Key::Tab).press(Key::Tab).press(Key::Tab);
+    person.type(" ").dismiss();  // the space bar on Save
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(IdeFile(), "[Fieldbox]\r\nxpos=1\r\nypos=6\r\nwidth=8\r\nheight=400\r\n");
+}
+
+TEST_F(PositionWindowScenario, ArrowsStepAndHoldingRepeatsAtTheSetPace) {
+    Ide("[Fieldbox]\r\nxpos=1\r\nypos=5\r\n");
+    person.holdArrow(control::kYpos, +1, 0);
+    person.holdArrow(control::kXpos, +1, 1000);  // at once, then at 200, 250, ... 1000 ms
+    person.holdArrow(control::kWidth, -1, 199);
+    person.press(Key::Down).click(control::kSave).dismiss();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(IdeFile(), "[Fieldbox]\r\nxpos=19\r\nypos=6\r\nwidth=-2\r\nheight=0\r\n");
+}
+
+TEST_F(PositionWindowScenario, RefusedKeysBeepAndChangeNothing) {
+    Ide(kFour);
+    person.press(Key::End).type("a.").press(Key::Escape);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(person.beeps, 2);
+    EXPECT_EQ(person.shownText(control::kXpos), "10");
+}
+
+TEST_F(PositionWindowScenario, CancelEscAndTheWindowManagerCloseWithoutWriting) {
+    struct Way {
+        const char* what;
+        void (*close)(HeadlessBackend&);
+    };
+    const Way ways[] = {
+        {"Cancel", [](HeadlessBackend& p) { p.click(control::kCancel); }},
+        {"Esc", [](HeadlessBackend& p) { p.press(Key::Escape); }},
+        {"window manager", [](HeadlessBackend& p) { p.requestClose(); }},
+    };
+    for (const Way& way : ways) {
+        Ide(kFour);
+        person = HeadlessBackend();
+        person.type("999").holdArrow(control::kYpos, +1, 300);
+        way.close(person);
+        EXPECT_EQ(Run(), 0) << way.what;
+        EXPECT_EQ(IdeFile(), kFour) << way.what;
+        EXPECT_TRUE(person.dialogs.empty()) << way.what;
+        EXPECT_TRUE(person.destroyed) << way.what;
+    }
+}
+
+TEST_F(PositionWindowScenario, ReadOnlyFileGivesTheFailureMessageAndKeepsTheWindowOpen) {
+    Ide(kFour);
+    ASSERT_EQ(::chmod("c5ee.ini", 0444), 0);
+    person.type("77").click(control::kSave).dismiss();
+    person.click(control::kCancel);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(IdeFile(), kFour);
+    ASSERT_EQ(person.dialogs.size(), 1u);
+    EXPECT_EQ(person.dialogs[0].caption, message::kNotWrittenCaption);
+    EXPECT_EQ(person.dialogs[0].icon, StockIcon::Hand);
+    EXPECT_NE(person.dialogs[0].text.find("read-only"), std::string::npos) << person.dialogs[0].text;
+    EXPECT_EQ(person.shownText(control::kXpos), "77") << "the user's value is kept";
+}
+
+}  // namespace
+}  // namespace morvane

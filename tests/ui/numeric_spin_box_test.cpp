@@ -1,0 +1,150 @@
+// The numeric spin box: display form, keystrokes as a table of sequences, storing and stepping.
+#include "ui/numeric_spin_box.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/numeric_picture.h"
+
+namespace morvane {
+namespace {
+
+TEST(NumericPicture, DisplayForm) {
+    const struct {
+        std::int32_t value;
+        const char* shown;
+    } cases[] = {{0, "0"},       {7, "7"},         {1024, "1,024"},         {-75, "-75"},
+                 {999, "999"},   {1000, "1,000"},  {2147483647, "2,147,483,647"},
+                 {-2147483647 - 1, "-2,147,483,648"}};
+    for (const auto& c : cases) EXPECT_EQ(FormatPicture(c.value), c.shown) << c.value;
+    EXPECT_EQ(FormatPicture(-2147483647 - 1).size(), 14u) << "the lowest value fills the picture";
+    EXPECT_EQ(EditPicture(1024, false), "         1,024");
+}
+
+class Clip : public Clipboard {
+public:
+    std::string clipboardText() override { return text; }
+    void setClipboardText(std::string_view t) override { text = t; }
+    std::string text;
+};
+
+// A field with the focus, as after Tab: all of its text selected.
+struct Field {
+    explicit Field(std::int32_t start) : value(start), box(value) { box.enter(); }
+
+    // Characters are typed; "<" is Backspace, "[" Home, "]" End, "{" Left, "}" Right, "V" Ctrl+V,
+    // "C" Ctrl+C, "X" Ctrl+X. Returns the number of refused keystrokes.
+    int play(std::string_view keys) {
+        int refused = 0;
+        for (char c : keys) {
+            KeyPress press{Key::Character, c};
+            if (c == '<') press = {Key::Backspace};
+            if (c == '[') press = {Key::Home};
+            if (c == ']') press = {Key::End};
+            if (c == '{') press = {Key::Left};
+            if (c == '}') press = {Key::Right};
+            if (c == 'V') press = {Key::Paste};
+            if (c == 'C') press = {Key::Copy};
+            if (c == 'X') press = {Key::Cut};
+            if (box.key(press, clip) == KeyOutcome::Refused) ++refused;
+        }
+        return refused;
+    }
+    std::string shown() const {
+        const std::string& t = box.text();
+        return t.substr(t.find_first_not_of(' ') == std::string::npos ? t.size() : t.find_first_not_of(' '));
+    }
+
+    std::int32_t value;
+    NumericSpinBox box;
+    Clip clip;
+};
+
+struct EditCase {
+    const char* what;
+    std::int32_t start;
+    std::string keys;
+    const char* shown;
+    std::int32_t stored;
+    int refused;
+};
+
+TEST(NumericSpinBox, EditingRules) {
+    const EditCase cases[] = {
+        {"typing over the selection", 5, "640", "640", 640, 0},
+        {"grouping while typing", 0, "1234567", "1,234,567", 1234567, 0},
+        {"letters and the point are refused", 12, "]a.x", "12", 12, 3},
+        {"minus anywhere, plus again", 75, "[-", "-75", -75, 0},
+        {"minus then plus", 75, "]-+", "75", 75, 0},
+        {"space counts as 0", 0, "1 2", "102", 102, 0},
+        {"backspace turns the digit into 0", 1024, "]<", "1,020", 1020, 0},
+        {"backspace steps over a separator", 1024, "]<<<<", "0", 0, 0},
+        {"erasing every digit leaves 0", 987654, "]<<<<<<<<<<", "0", 0, 0},
+        {"backspace over the sign", -75, "]{{<", "75", 75, 0},
+        {"digit before a digit position overwrites it", 1024, "]{{{7", "1,724", 1724, 0},
+        {"comma moves past the next separator", 1234567, "[,9", "1,934,567", 1934567, 0},
+        {"comma without a separator to the right", 1234, "],", "1,234", 1234, 1},
+        {"ten digits at most", 0, "12345678901", "1,234,567,890", 1234567890, 1},
+        {"above the range stops at the top", 0, "9999999999", "9,999,999,999", 2147483647, 0},
+        {"below the range stops at the bottom", 0, "-3000000000", "-3,000,000,000", -2147483647 - 1, 0},
+        {"the lowest value", 0, "-2147483648", "-2,147,483,648", -2147483647 - 1, 0},
+        {"backspace over the selection", 1024, "<", "0", 0, 0},
+    };
+    for (const auto& c : cases) {
+        Field field(c.start);
+        EXPECT_EQ(field.play(c.keys), c.refused) << c.what;
+        EXPECT_EQ(field.shown(), c.shown) << c.what;
+        EXPECT_EQ(field.box.text().size(), 14u) << c.what << ": the edit form fills the picture";
+        field.box.leave();
+        EXPECT_EQ(field.value, c.stored) << c.what;
+        EXPECT_EQ(field.box.text(), FormatPicture(c.stored)) << c.what;
+    }
+}
+
+TEST(NumericSpinBox, KeysThatAreNotForTheText) {
+    Field field(5);
+    for (Key key : {Key::Enter, Key::Tab, Key::Escape}) {
+        EXPECT_EQ(field.box.key({key}, field.clip), KeyOutcome::NotForText);
+    }
+    EXPECT_FALSE(field.box.leave()) << "nothing changed, nothing is stored";
+}
+
+TEST(NumericSpinBox, Clipboard) {
+    Field field(1024);
+    field.play("C");
+    EXPECT_EQ(field.clip.text, "1,024");
+    field.clip.text = "-1,500 px";
+    field.play("V");
+    EXPECT_EQ(field.shown(), "-1,500");
+    field.clip.text = "abc";
+    EXPECT_EQ(field.play("V"), 1) << "nothing to paste is refused";
+    field.box.place({0, 14});
+    field.play("X");
+    EXPECT_EQ(field.clip.text, "-1,500");
+    EXPECT_EQ(field.shown(), "0") << "cut leaves zeros";
+    field.box.leave();
+    EXPECT_EQ(field.value, 0);
+}
+
+TEST(NumericSpinBox, StepStoresAnEditFirstAndStopsAtTheEnds) {
+    Field field(5);
+    field.play("9");
+    const StepOutcome afterEdit = field.box.step(+1);
+    EXPECT_TRUE(afterEdit.stored);
+    EXPECT_TRUE(afterEdit.stepped);
+    EXPECT_EQ(field.value, 10);
+    EXPECT_EQ(field.box.selection(), (Selection{0, 14})) << "the whole text is selected";
+
+    Field top(2147483647);
+    const StepOutcome atTop = top.box.step(+1);
+    EXPECT_FALSE(atTop.stepped);
+    EXPECT_EQ(top.value, 2147483647);
+    Field bottom(-2147483647 - 1);
+    EXPECT_FALSE(bottom.box.step(-1).stepped);
+    EXPECT_EQ(bottom.value, -2147483647 - 1);
+}
+
+}  // namespace
+}  // namespace morvane
