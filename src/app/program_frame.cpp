@@ -3,7 +3,8 @@
 
 namespace morvane {
 
-int RunProgram(ErrorReporter& errors, SettingsManager& settings, const WindowProcedure& windowProcedure) {
+int RunProgram(ErrorReporter& errors, SettingsManager& settings,
+               const WindowProcedure& windowProcedure) {
     errors.Open();
     settings.Open(kOwnSettingsFile);
     windowProcedure(errors);

@@ -14,6 +14,7 @@ using WindowProcedure = std::function<void(ErrorReporter&)>;
 
 // The main sequence on the two services, which live for the whole process and arrive set up but
 // not open. Its result is the process's exit code: 0, whatever happened in the window.
-int RunProgram(ErrorReporter& errors, SettingsManager& settings, const WindowProcedure& windowProcedure);
+int RunProgram(ErrorReporter& errors, SettingsManager& settings,
+               const WindowProcedure& windowProcedure);
 
 }  // namespace morvane

@@ -45,7 +45,8 @@ void SettingsManager::Open(std::string_view fileName) {
     // A hostile count must not make the program allocate or write billions of entries.
     const std::int32_t loaded = std::min(count, kMaxSectors);
     std::vector<std::string> keys;
-    for (std::int32_t n = 1; n <= loaded; ++n) keys.push_back(EntryKey(static_cast<std::size_t>(n)));
+    for (std::int32_t n = 1; n <= loaded; ++n)
+        keys.push_back(EntryKey(static_cast<std::size_t>(n)));
     const std::vector<std::string_view> keyViews(keys.begin(), keys.end());
     for (const std::string& value : profile::ReadStrings(kSection, keyViews, kUnknown, FILENAME)) {
         SECTORS.push_back(Split(value));

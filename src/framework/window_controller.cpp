@@ -12,7 +12,8 @@ void WindowController::Run() {
             event_ = window_.accept();
             // Only a close reaches the toolkit's own handling: the window edits no record, so
             // there is nothing to confirm.
-            if (TakeEvent() == Outcome::GoOn && event_.kind == EventKind::CloseWindow) window_.close();
+            if (TakeEvent() == Outcome::GoOn && event_.kind == EventKind::CloseWindow)
+                window_.close();
         }
     }
     ShutDown();
@@ -41,8 +42,9 @@ Outcome WindowController::Initialise() {
 }
 
 Outcome WindowController::HandleAccepted() {
-    const auto button = std::find_if(BUTTONS.begin(), BUTTONS.end(),
-                                     [&](const CloseButton& b) { return b.CONTROL == event_.control; });
+    const auto button = std::find_if(BUTTONS.begin(), BUTTONS.end(), [&](const CloseButton& b) {
+        return b.CONTROL == event_.control;
+    });
     if (button == BUTTONS.end()) return Outcome::GoOn;
     RESPONSE = button->ACTION;
     window_.post(EventKind::CloseWindow);

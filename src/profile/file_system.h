@@ -1,4 +1,4 @@
-// The operating system's file calls behind the profile service: read a regular file, replace one atomically.
+// The OS file calls behind the profile service: read a regular file, replace one atomically.
 #pragma once
 
 #include <filesystem>
@@ -17,8 +17,10 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path);
 
 // Replaces the file by the concatenated pieces: a temporary file in the same directory is written,
 // flushed and renamed over it, so the file holds either its old or its new bytes at every moment.
-// A symbolic link is followed and kept; the file's permissions are kept; a read-only file is refused.
-WriteResult ReplaceFile(const std::filesystem::path& path, std::span<const std::string_view> pieces);
+// A symbolic link is followed and kept, the file's permissions are kept, a read-only file is
+// refused.
+WriteResult ReplaceFile(const std::filesystem::path& path,
+                        std::span<const std::string_view> pieces);
 
 // The directory that a bare settings file name denotes (created when missing).
 std::filesystem::path WindowsDirectory();

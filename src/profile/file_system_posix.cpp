@@ -50,7 +50,8 @@ bool WriteAll(int fd, std::span<const std::string_view> pieces, int& error) {
 class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path& target) {
-        name_ = (target.parent_path() / ("." + target.filename().string() + ".morvane-XXXXXX")).string();
+        name_ = (target.parent_path() / ("." + target.filename().string() + ".morvane-XXXXXX"))
+                    .string();
         fd_ = ::mkstemp(name_.data());
         if (fd_ < 0) error_ = errno;
     }
@@ -91,7 +92,7 @@ void FlushDirectory(const fs::path& dir) {
 std::optional<std::string> ReadRegularFile(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     std::optional<std::string> bytes;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         std::string data;
@@ -117,7 +118,7 @@ WriteResult ReplaceFile(const fs::path& path, std::span<const std::string_view> 
     const auto target = FollowLinks(path, why);
     if (!target) return WriteResult::Failure(why);
 
-    struct stat st{};
+    struct stat st {};
     const bool exists = ::stat(target->c_str(), &st) == 0;
     if (!exists && errno != ENOENT) return WriteResult::Failure(ErrnoText(errno));
     mode_t mode = 0666;

@@ -39,7 +39,8 @@ std::size_t FindLineBreak(std::string_view text, std::size_t from) {
     const void* lf = std::memchr(base, '\n', n);
     const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : n;
     const void* cr = std::memchr(base, '\r', lfAt);
-    const std::size_t crAt = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : lfAt;
+    const std::size_t crAt =
+        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : lfAt;
     return from + crAt;
 }
 
@@ -47,7 +48,8 @@ Line LineAt(std::string_view text, std::size_t begin) {
     Line line{begin, FindLineBreak(text, begin), 0};
     line.end = line.contentEnd;
     if (line.end < text.size()) {
-        const bool crlf = text[line.end] == '\r' && line.end + 1 < text.size() && text[line.end + 1] == '\n';
+        const bool crlf =
+            text[line.end] == '\r' && line.end + 1 < text.size() && text[line.end + 1] == '\n';
         line.end += crlf ? 2 : 1;
     }
     return line;
@@ -84,7 +86,8 @@ std::optional<SectionSpan> FindSection(std::string_view text, std::string_view s
     while (from < text.size()) {
         const void* hit = std::memchr(text.data() + from, '[', text.size() - from);
         if (!hit) break;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        const std::size_t at =
+            static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
         from = at + 1;
         if (!StartsLine(text, at)) continue;
         std::size_t lineBegin = at;
@@ -198,7 +201,10 @@ std::vector<Splice> PlanValues(std::string_view text, std::string_view section,
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (present[i]) continue;
         anyAdded = true;
-        added.replacement.append(values[i].key).append("=").append(values[i].value).append(lineBreak);
+        added.replacement.append(values[i].key)
+            .append("=")
+            .append(values[i].value)
+            .append(lineBreak);
     }
     if (anyAdded) {
         // Splices must stay in file order: the insertion goes after every replacement before it.
@@ -215,7 +221,8 @@ std::string ApplySplices(std::string_view text, std::span<const Splice> splices)
     return result;
 }
 
-std::vector<std::string_view> SplicedPieces(std::string_view text, std::span<const Splice> splices) {
+std::vector<std::string_view> SplicedPieces(std::string_view text,
+                                            std::span<const Splice> splices) {
     std::vector<std::string_view> pieces;
     std::size_t at = 0;
     for (const Splice& s : splices) {

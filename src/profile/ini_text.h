@@ -1,4 +1,4 @@
-// Finds and plans edits of keys in the text of an INI file; every byte not planned for change stays.
+// Finds keys in the text of an INI file and plans edits that leave every other byte alone.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// The profile service's reads and writes, joining file resolution, INI scanning and atomic replacement.
+// The profile service's reads and writes: file resolution, INI scanning, atomic replacement.
 #include "profile/profile.h"
 
 #include "profile/file_system.h"
@@ -9,7 +9,8 @@ namespace morvane::profile {
 namespace {
 
 std::string ValueText(std::string_view raw) {
-    if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front()) {
+    if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') &&
+        raw.back() == raw.front()) {
         raw = raw.substr(1, raw.size() - 2);
     }
     // The value comes back as a C string would: it ends at a NUL byte.
@@ -41,7 +42,8 @@ std::string Refusal(std::span<const KeyValue> values, std::string_view section) 
 
 }  // namespace
 
-std::vector<std::string> ReadStrings(std::string_view section, std::span<const std::string_view> keys,
+std::vector<std::string> ReadStrings(std::string_view section,
+                                     std::span<const std::string_view> keys,
                                      std::string_view defaultText, std::string_view fileName) {
     std::vector<std::string> result(keys.size(), std::string(defaultText));
     const auto raw = ReadRegularFile(ResolveProfilePath(fileName));

@@ -1,4 +1,4 @@
-// The INI profile service: read keys of a section of a settings file, write them as one atomic update.
+// The INI profile service: reads keys of a settings file, writes them as one atomic update.
 #pragma once
 
 #include <span>
@@ -21,7 +21,8 @@ std::string ReadString(std::string_view section, std::string_view key, std::stri
                        std::string_view fileName);
 
 // The same for several keys of one section, from one read of the file.
-std::vector<std::string> ReadStrings(std::string_view section, std::span<const std::string_view> keys,
+std::vector<std::string> ReadStrings(std::string_view section,
+                                     std::span<const std::string_view> keys,
                                      std::string_view defaultText, std::string_view fileName);
 
 // Sets the keys of the section as one update of the file: every key or none. Names or values that

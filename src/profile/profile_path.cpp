@@ -13,10 +13,9 @@ namespace fs = std::filesystem;
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
     auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [&](char x, char y) { return fold(static_cast<unsigned char>(x)) ==
-                                                   fold(static_cast<unsigned char>(y)); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return fold(static_cast<unsigned char>(x)) == fold(static_cast<unsigned char>(y));
+           });
 }
 
 fs::path WithCaseFallback(const fs::path& path) {

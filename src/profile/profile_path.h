@@ -1,4 +1,4 @@
-// Where a settings file name points: a name with a directory part is taken from the current directory,
+// Where a settings file name points: the current directory, or the Windows directory.
 // a bare name from the Windows directory.
 #pragma once
 

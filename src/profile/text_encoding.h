@@ -1,4 +1,4 @@
-// The byte-order marks of a settings file: INI lines are scanned as bytes, UTF-16 files transcoded losslessly.
+// Byte-order marks of settings files; UTF-16 text is transcoded losslessly for the scanner.
 #pragma once
 
 #include <string>

@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kKeys{"xpos", "ypos", "width", "height"};
 
-
 }  // namespace
 
 bool PositionStore::Read(ToolboxPosition& position) {

@@ -37,7 +37,8 @@ std::int32_t ParseValueText(std::string_view text) {
             const bool negativeExponent = at < text.size() && text[at] == '-';
             if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
             long long exponent = 0;
-            for (char c : TakeDigits(text, at)) exponent = std::min(exponent * 10 + (c - '0'), 1000LL);
+            for (char c : TakeDigits(text, at))
+                exponent = std::min(exponent * 10 + (c - '0'), 1000LL);
             shift += negativeExponent ? -exponent : exponent;
         }
     }

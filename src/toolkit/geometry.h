@@ -1,4 +1,4 @@
-// Pixel geometry from dialog units: font metrics, MulDiv rounding, layout of a declared window, centring.
+// Pixel geometry from dialog units: font metrics, MulDiv, the window's layout, centring.
 #pragma once
 
 #include <cstdint>

@@ -25,7 +25,8 @@ void RuntimeWindow::open() {
     metrics_ = backend_.measureFont(declaration_.font);
     layout_ = ComputeLayout(declaration_, metrics_,
                             [this](std::string_view text) { return backend_.textWidth(text); });
-    NativeWindow window{std::string(declaration_.caption), declaration_.font, {}, {}, layout_.client, {}};
+    NativeWindow window{
+        std::string(declaration_.caption), declaration_.font, {}, {}, layout_.client, {}};
     window.outer = backend_.outerSize(layout_.client);
     window.position = CentredPosition(window.outer, backend_.desktop());
     std::string_view lastPrompt;
@@ -34,8 +35,10 @@ void RuntimeWindow::open() {
         if (decl.kind == ControlKind::Prompt) lastPrompt = decl.text;
         // A field is named by the prompt before it, so that a screen reader can say what it holds.
         const std::string_view name = decl.kind == ControlKind::SpinBox ? lastPrompt : decl.text;
-        const std::string text = controls_[i].model ? controls_[i].model->text() : std::string(decl.text);
-        window.controls.push_back({decl.number, decl.kind, layout_.controls[i], text, std::string(name)});
+        const std::string text =
+            controls_[i].model ? controls_[i].model->text() : std::string(decl.text);
+        window.controls.push_back(
+            {decl.number, decl.kind, layout_.controls[i], text, std::string(name)});
     }
     backend_.createWindow(window);
     open_ = true;
@@ -83,8 +86,9 @@ void RuntimeWindow::message(std::string_view caption, std::string_view text, Sto
 }
 
 RuntimeWindow::Control* RuntimeWindow::find(int control) {
-    const auto it = std::find_if(controls_.begin(), controls_.end(),
-                                 [&](const Control& c) { return c.declaration->number == control; });
+    const auto it = std::find_if(controls_.begin(), controls_.end(), [&](const Control& c) {
+        return c.declaration->number == control;
+    });
     return it == controls_.end() ? nullptr : &*it;
 }
 
@@ -95,7 +99,8 @@ int RuntimeWindow::nextTabStop(int control, int direction) const {
     if (index == count) index = direction > 0 ? count - 1 : 0;
     for (int n = 1; n <= count; ++n) {
         const int candidate = ((index + direction * n) % count + count) % count;
-        if (controls_[candidate].declaration->takesFocus()) return controls_[candidate].declaration->number;
+        if (controls_[candidate].declaration->takesFocus())
+            return controls_[candidate].declaration->number;
     }
     return control;
 }

@@ -1,4 +1,4 @@
-// The editing model of a control bound to a value: what it shows, which keys it takes, when it stores.
+// The editing model of a control bound to a value: its text, its keys, when it stores.
 #pragma once
 
 #include <string>
@@ -9,9 +9,9 @@
 namespace morvane {
 
 enum class KeyOutcome {
-    Taken,     // the text may have changed
-    Refused,   // the system beep sounds; nothing changed
-    NotForText // neither taken nor refused (Enter and the like)
+    Taken,      // the text may have changed
+    Refused,    // the system beep sounds; nothing changed
+    NotForText  // neither taken nor refused (Enter and the like)
 };
 
 struct StepOutcome {

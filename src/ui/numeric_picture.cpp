@@ -35,7 +35,8 @@ std::string EditPicture(std::uint64_t magnitude, bool negative) {
 }
 
 std::int32_t PictureValue(std::uint64_t magnitude, bool negative) {
-    const long long value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    const long long value =
+        negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<std::int32_t>(value);

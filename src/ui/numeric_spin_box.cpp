@@ -31,7 +31,8 @@ void NumericSpinBox::load() {
 void NumericSpinBox::refresh() {
     text_ = editing_ ? EditPicture(magnitude_, negative_) : FormatPicture(bound_);
     const int length = static_cast<int>(text_.size());
-    selection_ = {std::clamp(selection_.anchor, 0, length), std::clamp(selection_.caret, 0, length)};
+    selection_ = {std::clamp(selection_.anchor, 0, length),
+                  std::clamp(selection_.caret, 0, length)};
 }
 
 void NumericSpinBox::redisplay() {
@@ -62,8 +63,9 @@ StepOutcome NumericSpinBox::step(int delta) {
         bound_ = PictureValue(magnitude_, negative_);
         outcome.stored = true;
     }
-    const long long next = std::clamp(static_cast<long long>(bound_) + delta,
-                                      static_cast<long long>(INT32_MIN), static_cast<long long>(INT32_MAX));
+    const long long next =
+        std::clamp(static_cast<long long>(bound_) + delta, static_cast<long long>(INT32_MIN),
+                   static_cast<long long>(INT32_MAX));
     outcome.stepped = next != bound_;
     bound_ = static_cast<std::int32_t>(next);
     load();
@@ -89,7 +91,8 @@ int NumericSpinBox::digitCount() const {
 void NumericSpinBox::setDigit(int index, int digit) {
     const std::uint64_t unit = PowerOfTen(DigitPower(index));
     const auto old = static_cast<int>((magnitude_ / unit) % 10);
-    magnitude_ = magnitude_ - static_cast<std::uint64_t>(old) * unit + static_cast<std::uint64_t>(digit) * unit;
+    magnitude_ = magnitude_ - static_cast<std::uint64_t>(old) * unit +
+                 static_cast<std::uint64_t>(digit) * unit;
 }
 
 void NumericSpinBox::clearSelection() {
@@ -148,7 +151,8 @@ void NumericSpinBox::copySelection(Clipboard& clipboard) const {
     if (selection_.empty()) return;
     const int from = std::min(selection_.anchor, selection_.caret);
     const int to = std::max(selection_.anchor, selection_.caret);
-    std::string selected = text_.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    std::string selected =
+        text_.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
     selected.erase(0, selected.find_first_not_of(' '));
     clipboard.setClipboardText(selected);
 }

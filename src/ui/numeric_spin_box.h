@@ -35,8 +35,8 @@ private:
     KeyOutcome separator();
     KeyOutcome paste(Clipboard& clipboard);
     void copySelection(Clipboard& clipboard) const;
-    // Turns the selected digits into 0 (and a selected sign into none); the caret goes to the selection's start, or to the end of
-    // the field when the selection reaches it.
+    // Turns the selected digits into 0 and drops a selected sign; the caret goes to the
+    // selection's start, or to the end of the field when the selection reaches it.
     void clearSelection();
     void setDigit(int index, int digit);
     int digitCount() const;

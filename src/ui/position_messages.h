@@ -17,7 +17,8 @@ inline constexpr std::string_view kWrittenText =
 inline constexpr std::string_view kNotWrittenCaption = "Morvane - INI file not updated";
 
 inline std::string NotWrittenText(std::string_view reason) {
-    return "Fieldbox position information could not be written to c5ee.ini: " + std::string(reason) +
+    return "Fieldbox position information could not be written to c5ee.ini: " +
+           std::string(reason) +
            ".  The file has been left unchanged. Remove the cause and press Save again, or press "
            "Cancel.";
 }

@@ -38,12 +38,13 @@ public:
         if (currentEvent().control == position_control::kSave) {
             const WriteResult written = PositionStore::Write(position_);
             if (written) {
-                window().message(message::kWrittenCaption, message::kWrittenText, StockIcon::Exclamation);
+                window().message(message::kWrittenCaption, message::kWrittenText,
+                                 StockIcon::Exclamation);
                 window().post(EventKind::CloseWindow);
             } else {
                 // The window stays open with the user's values, so that Save can be tried again.
-                window().message(message::kNotWrittenCaption, message::NotWrittenText(written.reason),
-                                 StockIcon::Hand);
+                window().message(message::kNotWrittenCaption,
+                                 message::NotWrittenText(written.reason), StockIcon::Hand);
             }
         }
         return outcome;

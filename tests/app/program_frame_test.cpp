@@ -20,7 +20,9 @@ using testing::WriteBytes;
 class JournalingSettings : public SettingsManager {
 public:
     explicit JournalingSettings(std::vector<std::string>& journal) : journal_(journal) {}
-    void Prepare() override { journal_.push_back("Prepare with " + std::to_string(SECTORS.size())); }
+    void Prepare() override {
+        journal_.push_back("Prepare with " + std::to_string(SECTORS.size()));
+    }
     void Update() override { journal_.push_back("Update"); }
 
 private:

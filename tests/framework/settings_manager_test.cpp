@@ -42,10 +42,13 @@ TEST_F(SettingsManagerTest, RoundTripsKeepTheFile) {
         std::string after;
     } cases[] = {
         {"two entries",
-         "[__Dont_Touch_Me__]\r\nSectors=2\r\nSectors_1=a,b,c\r\nSectors_2=d,e,f\r\n[Mine]\r\nx=1\r\n",
-         "[__Dont_Touch_Me__]\r\nSectors=2\r\nSectors_1=a,b,c\r\nSectors_2=d,e,f\r\n[Mine]\r\nx=1\r\n"},
+         "[__Dont_Touch_Me__]\r\nSectors=2\r\nSectors_1=a,b,c\r\nSectors_2=d,e,f\r\n[Mine]\r\nx="
+         "1\r\n",
+         "[__Dont_Touch_Me__]\r\nSectors=2\r\nSectors_1=a,b,c\r\nSectors_2=d,e,f\r\n[Mine]\r\nx="
+         "1\r\n"},
         {"junk count", "[__Dont_Touch_Me__]\nSectors=junk\n", "[__Dont_Touch_Me__]\nSectors=0\n"},
-        {"leftover entry untouched", "[__Dont_Touch_Me__]\nSectors=1\nSectors_1=a,b,c\nSectors_2=x,y,z\n",
+        {"leftover entry untouched",
+         "[__Dont_Touch_Me__]\nSectors=1\nSectors_1=a,b,c\nSectors_2=x,y,z\n",
          "[__Dont_Touch_Me__]\nSectors=1\nSectors_1=a,b,c\nSectors_2=x,y,z\n"},
         {"more commas kept in TYPE, fewer give empty fields, trailing spaces go",
          "[__Dont_Touch_Me__]\nSectors=3\nSectors_1=a,b,c,d\nSectors_2=a\nSectors_3=a,b,c  \n",

@@ -36,8 +36,8 @@ TEST(FindValues, ReadsAwkwardFiles) {
         {"comment is not the key", "[Fieldbox]\r\n;xpos=5\r\n", "xpos", "<absent>"},
         {"line without =", "[Fieldbox]\r\nxpos\r\nypos=3\r\n", "xpos", "<absent>"},
         {"key before any section", "xpos=9\r\n[Fieldbox]\r\nypos=1\r\n", "xpos", "<absent>"},
-        {"first of duplicate sections", "[Fieldbox]\r\nxpos=1\r\n[O]\r\n[Fieldbox]\r\nxpos=2\r\nypos=3\r\n",
-         "ypos", "<absent>"},
+        {"first of duplicate sections",
+         "[Fieldbox]\r\nxpos=1\r\n[O]\r\n[Fieldbox]\r\nxpos=2\r\nypos=3\r\n", "ypos", "<absent>"},
         {"first of duplicate keys", "[Fieldbox]\r\nxpos=1\r\nxpos=2\r\n", "xpos", "1"},
         {"value holding =", "[Fieldbox]\r\nxpos=1=2\r\n", "xpos", "1=2"},
         {"empty value", "[Fieldbox]\r\nxpos=\r\n", "xpos", ""},
@@ -67,23 +67,30 @@ TEST(PlanValues, ChangesOnlyTheKeysOwnLines) {
     const WriteCase cases[] = {
         {"new file", "", "[Fieldbox]\r\nxpos=99\r\n"},
         {"value in place, spacing kept",
-         "; top\r\n[Fieldbox]\r\nxpos = 5 ; old\r\n  ypos=6\r\nwidth\t=\t7\r\n\r\n[Other]\r\nfoo =  bar  \r\n",
-         "; top\r\n[Fieldbox]\r\nxpos = 99\r\n  ypos=6\r\nwidth\t=\t7\r\n\r\n[Other]\r\nfoo =  bar  \r\n"},
-        {"LF file stays LF", "[Fieldbox]\nypos=1\n\n[Other]\na=b\n", "[Fieldbox]\nypos=1\nxpos=99\n\n[Other]\na=b\n"},
+         "; top\r\n[Fieldbox]\r\nxpos = 5 ; old\r\n  ypos=6\r\nwidth\t=\t7\r\n\r\n[Other]\r\nfoo = "
+         " bar  \r\n",
+         "; top\r\n[Fieldbox]\r\nxpos = 99\r\n  ypos=6\r\nwidth\t=\t7\r\n\r\n[Other]\r\nfoo =  bar "
+         " \r\n"},
+        {"LF file stays LF", "[Fieldbox]\nypos=1\n\n[Other]\na=b\n",
+         "[Fieldbox]\nypos=1\nxpos=99\n\n[Other]\na=b\n"},
         {"CR file stays CR", "[Other]\ra=b\r", "[Other]\ra=b\r[Fieldbox]\rxpos=99\r"},
         {"new key after last entry, before comment of next section",
          "[Fieldbox]\r\nypos=1\r\n; about Other\r\n[Other]\r\n",
          "[Fieldbox]\r\nypos=1\r\nxpos=99\r\n; about Other\r\n[Other]\r\n"},
         {"new key into last section without final newline", "[O]\r\na=b\r\n[Fieldbox]\r\nypos=1",
          "[O]\r\na=b\r\n[Fieldbox]\r\nypos=1\r\nxpos=99\r\n"},
-        {"missing section, no final newline", "[Other]\r\na=b", "[Other]\r\na=b\r\n[Fieldbox]\r\nxpos=99\r\n"},
-        {"missing section after blank lines", "[Other]\r\na=b\r\n\r\n", "[Other]\r\na=b\r\n\r\n[Fieldbox]\r\nxpos=99\r\n"},
+        {"missing section, no final newline", "[Other]\r\na=b",
+         "[Other]\r\na=b\r\n[Fieldbox]\r\nxpos=99\r\n"},
+        {"missing section after blank lines", "[Other]\r\na=b\r\n\r\n",
+         "[Other]\r\na=b\r\n\r\n[Fieldbox]\r\nxpos=99\r\n"},
         {"existing key, no final newline", "[Fieldbox]\r\nxpos=1", "[Fieldbox]\r\nxpos=99"},
         {"first of duplicate sections",
          "[Fieldbox]\r\nxpos=1\r\n[Other]\r\n[Fieldbox]\r\nxpos=2\r\n",
          "[Fieldbox]\r\nxpos=99\r\n[Other]\r\n[Fieldbox]\r\nxpos=2\r\n"},
-        {"first of duplicate keys", "[Fieldbox]\r\nxpos=1\r\nxpos=2\r\n", "[Fieldbox]\r\nxpos=99\r\nxpos=2\r\n"},
-        {"other case keeps the file's spelling", "[FIELDBOX]\r\nXPOS=1\r\n", "[FIELDBOX]\r\nXPOS=99\r\n"},
+        {"first of duplicate keys", "[Fieldbox]\r\nxpos=1\r\nxpos=2\r\n",
+         "[Fieldbox]\r\nxpos=99\r\nxpos=2\r\n"},
+        {"other case keeps the file's spelling", "[FIELDBOX]\r\nXPOS=1\r\n",
+         "[FIELDBOX]\r\nXPOS=99\r\n"},
         {"spaced header kept", "[ Fieldbox ]\r\nxpos=1\r\n", "[ Fieldbox ]\r\nxpos=99\r\n"},
         {"line without = left, key added", "[Fieldbox]\r\nxpos\r\nypos=1\r\n",
          "[Fieldbox]\r\nxpos\r\nypos=1\r\nxpos=99\r\n"},
@@ -97,8 +104,9 @@ TEST(PlanValues, ChangesOnlyTheKeysOwnLines) {
 TEST(PlanValues, WritesSeveralKeysInOnePass) {
     const std::array<KeyValue, 4> four{
         {{"xpos", "10"}, {"ypos", "-20"}, {"width", "0"}, {"height", "2147483647"}}};
-    EXPECT_EQ(Apply("[Other]\r\na=1\r\n", four),
-              "[Other]\r\na=1\r\n[Fieldbox]\r\nxpos=10\r\nypos=-20\r\nwidth=0\r\nheight=2147483647\r\n");
+    EXPECT_EQ(
+        Apply("[Other]\r\na=1\r\n", four),
+        "[Other]\r\na=1\r\n[Fieldbox]\r\nxpos=10\r\nypos=-20\r\nwidth=0\r\nheight=2147483647\r\n");
     EXPECT_EQ(Apply("[Fieldbox]\r\nheight=1\r\nother=x\r\nypos=2\r\n", four),
               "[Fieldbox]\r\nheight=2147483647\r\nother=x\r\nypos=-20\r\nxpos=10\r\nwidth=0\r\n");
 }

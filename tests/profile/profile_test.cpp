@@ -118,9 +118,15 @@ TEST_F(ProfileTest, WritesThatWouldBreakTheLineStructureAreRefused) {
         std::string key;
         std::string value;
     } refused[] = {
-        {"Fieldbox", "xpos", "1\r\nzz=2"}, {"Fieldbox", "xpos", "1\n"}, {"Field]box", "xpos", "1"},
-        {"Field\nbox", "xpos", "1"},       {"Fieldbox", "a=b", "1"},    {"Fieldbox", "x\rpos", "1"},
-        {"Fieldbox", "", "1"},             {"Fieldbox", "[a]", "1"},    {"", "xpos", "1"},
+        {"Fieldbox", "xpos", "1\r\nzz=2"},
+        {"Fieldbox", "xpos", "1\n"},
+        {"Field]box", "xpos", "1"},
+        {"Field\nbox", "xpos", "1"},
+        {"Fieldbox", "a=b", "1"},
+        {"Fieldbox", "x\rpos", "1"},
+        {"Fieldbox", "", "1"},
+        {"Fieldbox", "[a]", "1"},
+        {"", "xpos", "1"},
         {"Fieldbox", "xpos", std::string("1\0", 2)},
     };
     for (const auto& r : refused) {

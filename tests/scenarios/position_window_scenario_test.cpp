@@ -1,4 +1,4 @@
-// Whole-program scenarios on the headless backend: real frame, store and files, as a person sees them.
+// Whole-program scenarios on the headless backend, through the real frame, store and files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -37,7 +37,8 @@ protected:
         });
         EXPECT_TRUE(person.scriptErrors.empty()) << person.scriptErrors.front();
         EXPECT_EQ(procNamesAfterMain, 0u);
-        EXPECT_EQ(ReadBytes(dir.windowsDirectory() / "morvane.INI"), "[__Dont_Touch_Me__]\r\nSectors=0\r\n")
+        EXPECT_EQ(ReadBytes(dir.windowsDirectory() / "morvane.INI"),
+                  "[__Dont_Touch_Me__]\r\nSectors=0\r\n")
             << "the own settings are written on every path";
         return exitCode;
     }
@@ -63,8 +64,8 @@ TEST_F(PositionWindowScenario, NothingReadShowsTheStopMessageBeforeAnyWindowInEa
         person.dismiss();
         EXPECT_EQ(Run(), 0);
         EXPECT_EQ(person.timeline,
-                  (Timeline{"created hidden", "dialog: " + std::string(message::kNoValuesCaption), "shown",
-                            "destroyed"}));
+                  (Timeline{"created hidden", "dialog: " + std::string(message::kNoValuesCaption),
+                            "shown", "destroyed"}));
         ASSERT_EQ(person.dialogs.size(), 1u);
         EXPECT_EQ(person.dialogs[0].text, message::kNoValuesText);
         EXPECT_EQ(person.dialogs[0].icon, StockIcon::Hand);
@@ -95,7 +96,8 @@ TEST_F(PositionWindowScenario, SaveWithoutChangesWritesTheValuesBackInNumberForm
     Ide("[Fieldbox]\r\nxpos=007\r\nypos=12px\r\nwidth=1.5e2\r\nheight=-3\r\n[Other]\r\nk=v\r\n");
     person.click(control::kSave).dismiss();
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(IdeFile(), "[Fieldbox]\r\nxpos=7\r\nypos=12\r\nwidth=150\r\nheight=-3\r\n[Other]\r\nk=v\r\n");
+    EXPECT_EQ(IdeFile(),
+              "[Fieldbox]\r\nxpos=7\r\nypos=12\r\nwidth=150\r\nheight=-3\r\n[Other]\r\nk=v\r\n");
     EXPECT_EQ(person.timeline,
               (Timeline{"created hidden", "shown", "dialog: INI file updated", "destroyed"}));
     EXPECT_EQ(person.dialogs[0].text, message::kWrittenText);
@@ -112,8 +114,10 @@ TEST_F(PositionWindowScenario, TypedValueIsStoredBeforeSaveWritesIt) {
 TEST_F(PositionWindowScenario, TabOrderAndEditingAcrossFields) {
     Ide(kFour);
     person.press(Key::Tab).type("6").press(Key::Tab).press(Key::Tab).press(Key::BackTab).type("8");
-    person.press(Key::Tab).press(Key::Tab).press(Key::Tab).press(Key::Tab);  // height, Cancel, Save, xpos
-    person.type("1").press(Key::Tab).press(Key::Tab).press(Key::Tab).press(Key::Tab).press(Key::Tab);
+    person.press(Key::Tab).press(Key::Tab).press(Key::Tab).press(
+        Key::Tab);  // height, Cancel, Save, xpos
+    person.type("1").press(Key::Tab).press(Key::Tab).press(Key::Tab).press(Key::Tab).press(
+        Key::Tab);
     person.type(" ").dismiss();  // the space bar on Save
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(IdeFile(), "[Fieldbox]\r\nxpos=1\r\nypos=6\r\nwidth=8\r\nheight=400\r\n");
@@ -169,7 +173,8 @@ TEST_F(PositionWindowScenario, ReadOnlyFileGivesTheFailureMessageAndKeepsTheWind
     ASSERT_EQ(person.dialogs.size(), 1u);
     EXPECT_EQ(person.dialogs[0].caption, message::kNotWrittenCaption);
     EXPECT_EQ(person.dialogs[0].icon, StockIcon::Hand);
-    EXPECT_NE(person.dialogs[0].text.find("read-only"), std::string::npos) << person.dialogs[0].text;
+    EXPECT_NE(person.dialogs[0].text.find("read-only"), std::string::npos)
+        << person.dialogs[0].text;
     EXPECT_EQ(person.shownText(control::kXpos), "77") << "the user's value is kept";
 }
 

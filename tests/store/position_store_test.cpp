@@ -33,10 +33,15 @@ TEST_F(PositionStoreTest, ReadAppliesTheNothingReadRule) {
         {"no file", nullptr, {}, false},
         {"no section", "[Other]\r\nxpos=5\r\n", {}, false},
         {"all four 0", "[Fieldbox]\r\nxpos=0\r\nypos=0\r\nwidth=0\r\nheight=0\r\n", {}, false},
-        {"auto reads as 0", "[Fieldbox]\r\nxpos=auto\r\nypos=0\r\nwidth=0\r\nheight=0\r\n", {}, false},
+        {"auto reads as 0",
+         "[Fieldbox]\r\nxpos=auto\r\nypos=0\r\nwidth=0\r\nheight=0\r\n",
+         {},
+         false},
         {"only width", "[Fieldbox]\r\nwidth=300\r\n", {0, 0, 300, 0}, true},
         {"other case, other order, among others",
-         "[FIELDBOX]\r\nHEIGHT=4\r\nzoom=2\r\nXPOS=-1\r\nWidth=3\r\nyPos=2\r\n", {-1, 2, 3, 4}, true},
+         "[FIELDBOX]\r\nHEIGHT=4\r\nzoom=2\r\nXPOS=-1\r\nWidth=3\r\nyPos=2\r\n",
+         {-1, 2, 3, 4},
+         true},
     };
     for (const auto& c : cases) {
         fs::remove("c5ee.ini");
@@ -73,8 +78,9 @@ TEST_F(PositionStoreTest, WriteThenReadGivesBackEveryEdgeValue) {
         EXPECT_TRUE(PositionStore::Read(read));
         EXPECT_EQ(read, written);
     }
-    EXPECT_EQ(ReadBytes("c5ee.ini"),
-              "[Fieldbox]\r\nxpos=-2147483648\r\nypos=1\r\nwidth=-2147483648\r\nheight=-2147483648\r\n");
+    EXPECT_EQ(
+        ReadBytes("c5ee.ini"),
+        "[Fieldbox]\r\nxpos=-2147483648\r\nypos=1\r\nwidth=-2147483648\r\nheight=-2147483648\r\n");
 }
 
 TEST_F(PositionStoreTest, FileRemovedBeforeWriteIsCreatedWithTheKeysInOrder) {
@@ -83,7 +89,8 @@ TEST_F(PositionStoreTest, FileRemovedBeforeWriteIsCreatedWithTheKeysInOrder) {
     ASSERT_TRUE(PositionStore::Read(read));
     fs::remove("c5ee.ini");
     ASSERT_TRUE(PositionStore::Write({640, 0, -5, 7}));
-    EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=640\r\nypos=0\r\nwidth=-5\r\nheight=7\r\n");
+    EXPECT_EQ(ReadBytes("c5ee.ini"),
+              "[Fieldbox]\r\nxpos=640\r\nypos=0\r\nwidth=-5\r\nheight=7\r\n");
 }
 
 TEST_F(PositionStoreTest, WriteToAReadOnlyFileFailsAndChangesNothing) {

@@ -1,4 +1,4 @@
-// The runtime window's queue: which events a person's actions raise, for which control, in which order.
+// The runtime window's queue: which events a person's actions raise, and in which order.
 #include "toolkit/runtime_window.h"
 
 #include <gtest/gtest.h>

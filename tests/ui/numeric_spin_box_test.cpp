@@ -15,8 +15,13 @@ TEST(NumericPicture, DisplayForm) {
     const struct {
         std::int32_t value;
         const char* shown;
-    } cases[] = {{0, "0"},       {7, "7"},         {1024, "1,024"},         {-75, "-75"},
-                 {999, "999"},   {1000, "1,000"},  {2147483647, "2,147,483,647"},
+    } cases[] = {{0, "0"},
+                 {7, "7"},
+                 {1024, "1,024"},
+                 {-75, "-75"},
+                 {999, "999"},
+                 {1000, "1,000"},
+                 {2147483647, "2,147,483,647"},
                  {-2147483647 - 1, "-2,147,483,648"}};
     for (const auto& c : cases) EXPECT_EQ(FormatPicture(c.value), c.shown) << c.value;
     EXPECT_EQ(FormatPicture(-2147483647 - 1).size(), 14u) << "the lowest value fills the picture";
@@ -54,7 +59,8 @@ struct Field {
     }
     std::string shown() const {
         const std::string& t = box.text();
-        return t.substr(t.find_first_not_of(' ') == std::string::npos ? t.size() : t.find_first_not_of(' '));
+        return t.substr(t.find_first_not_of(' ') == std::string::npos ? t.size()
+                                                                      : t.find_first_not_of(' '));
     }
 
     std::int32_t value;
@@ -88,7 +94,8 @@ TEST(NumericSpinBox, EditingRules) {
         {"comma without a separator to the right", 1234, "],", "1,234", 1234, 1},
         {"ten digits at most", 0, "12345678901", "1,234,567,890", 1234567890, 1},
         {"above the range stops at the top", 0, "9999999999", "9,999,999,999", 2147483647, 0},
-        {"below the range stops at the bottom", 0, "-3000000000", "-3,000,000,000", -2147483647 - 1, 0},
+        {"below the range stops at the bottom", 0, "-3000000000", "-3,000,000,000", -2147483647 - 1,
+         0},
         {"the lowest value", 0, "-2147483648", "-2,147,483,648", -2147483647 - 1, 0},
         {"backspace over the selection", 1024, "<", "0", 0, 0},
     };

@@ -46,7 +46,9 @@ std::string HeadlessBackend::shownText(int control) const {
 
 FontMetrics HeadlessBackend::measureFont(const FontDeclaration&) { return metrics; }
 
-int HeadlessBackend::textWidth(std::string_view text) { return static_cast<int>(text.size()) * charWidth; }
+int HeadlessBackend::textWidth(std::string_view text) {
+    return static_cast<int>(text.size()) * charWidth;
+}
 
 Size HeadlessBackend::outerSize(Size client) {
     return {client.width + frame.width, client.height + frame.height};
@@ -77,7 +79,8 @@ void HeadlessBackend::showMessage(const MessageDialog& dialog) {
     dialogs.push_back(dialog);
     timeline.push_back("dialog: " + dialog.caption);
     if (script_.empty() || script_.front().kind != Step::Kind::Dismiss) {
-        scriptErrors.push_back("a dialog came up that the script does not dismiss: " + dialog.caption);
+        scriptErrors.push_back("a dialog came up that the script does not dismiss: " +
+                               dialog.caption);
         return;
     }
     script_.pop_front();

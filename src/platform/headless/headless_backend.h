@@ -18,12 +18,13 @@ public:
     HeadlessBackend& press(Key key);
     HeadlessBackend& click(int control);  // a button, or a field (caret at its end)
     HeadlessBackend& holdArrow(int control, int direction, int milliseconds);
-    HeadlessBackend& dismiss();  // OK on the message dialog that is up
+    HeadlessBackend& dismiss();       // OK on the message dialog that is up
     HeadlessBackend& requestClose();  // the window manager's close
 
     // What the person saw.
     std::vector<MessageDialog> dialogs;
-    std::vector<std::string> timeline;  // window created, shown, destroyed, dialogs and beeps in order
+    std::vector<std::string>
+        timeline;  // window created, shown, destroyed, dialogs and beeps in order
     std::vector<std::string> scriptErrors;
     NativeWindow window;
     std::map<int, std::string> texts;

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing Morvane need, when the machine lacks them.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ clang clang-format libgtest-dev libbenchmark-dev qt6-base-dev
+          xvfb openbox xdotool x11-utils imagemagick)
+if [ "${1:-}" = "--run-only" ]; then
+  packages=(cmake ninja-build g++ qt6-base-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds Morvane and runs every test: the debug build, then the AddressSanitizer+UBSan build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+scripts/check-format.sh
+
+for preset in debug asan; do
+  echo "== $preset build and tests"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" -j "$(nproc)"
+done
