@@ -1,0 +1,59 @@
+// The Linux front-end: the toolkit's backend on Qt 6 Widgets.
+#pragma once
+
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <memory>
+
+#include "toolkit/backend.h"
+
+namespace morvane::qt {
+
+class QtBackend : public QObject, public Backend {
+public:
+    QtBackend();
+    ~QtBackend() override;
+
+    FontMetrics measureFont(const FontDeclaration& font) override;
+    int textWidth(std::string_view text) override;
+    ScreenRect desktop() override;
+    Size outerSize(Size client) override;
+    void createWindow(const NativeWindow& window) override;
+    void showWindow() override;
+    void destroyWindow() override;
+    void setControlText(int control, std::string_view text, Selection selection) override;
+    void setFocus(int control) override;
+    void showMessage(const MessageDialog& dialog) override;
+    void beep() override;
+    void startTimer(int ms) override;
+    void stopTimer() override;
+    void waitForInput(InputSink& sink) override;
+    std::string clipboardText() override;
+    void setClipboardText(std::string_view text) override;
+
+    // The native window while it exists, for tests and screenshots.
+    QWidget* window() const { return window_.get(); }
+    QWidget* control(int number) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int controlOf(QObject* widget) const;
+    bool handleMouse(int control, QEvent* event);
+
+    QFont font_;
+    int indent_ = 0;  // one horizontal dialog unit in pixels
+    std::unique_ptr<QWidget> window_;
+    std::map<int, QPointer<QWidget>> controls_;
+    QTimer timer_;
+    InputSink* sink_ = nullptr;
+    bool destroying_ = false;
+    int dragAnchor_ = 0;
+};
+
+}  // namespace morvane::qt

@@ -1,0 +1,50 @@
+// Qt key codes and shortcuts mapped onto the core's keys; characters pass as Latin-1 bytes.
+#include "platform/qt/qt_key_translation.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+
+namespace morvane::qt {
+
+std::optional<KeyPress> TranslateKey(const QKeyEvent& event) {
+    if (event.matches(QKeySequence::Copy)) return KeyPress{Key::Copy};
+    if (event.matches(QKeySequence::Cut)) return KeyPress{Key::Cut};
+    if (event.matches(QKeySequence::Paste)) return KeyPress{Key::Paste};
+    switch (event.key()) {
+        case Qt::Key_Escape:
+            return KeyPress{Key::Escape};
+        case Qt::Key_Tab:
+            return KeyPress{(event.modifiers() & Qt::ShiftModifier) ? Key::BackTab : Key::Tab};
+        case Qt::Key_Backtab:
+            return KeyPress{Key::BackTab};
+        case Qt::Key_Backspace:
+            return KeyPress{Key::Backspace};
+        case Qt::Key_Delete:
+            return KeyPress{Key::Delete};
+        case Qt::Key_Left:
+            return KeyPress{Key::Left};
+        case Qt::Key_Right:
+            return KeyPress{Key::Right};
+        case Qt::Key_Home:
+            return KeyPress{Key::Home};
+        case Qt::Key_End:
+            return KeyPress{Key::End};
+        case Qt::Key_Up:
+            return KeyPress{Key::Up};
+        case Qt::Key_Down:
+            return KeyPress{Key::Down};
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return KeyPress{Key::Enter};
+        default:
+            break;
+    }
+    const QString text = event.text();
+    if (text.size() != 1) return std::nullopt;
+    const QChar c = text.front();
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return std::nullopt;
+    // A character outside Latin-1 can be no digit or sign: it comes in as one that is refused.
+    return KeyPress{Key::Character, c.unicode() < 0x100 ? static_cast<char>(c.unicode()) : '\x7F'};
+}
+
+}  // namespace morvane::qt

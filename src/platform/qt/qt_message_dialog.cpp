@@ -1,0 +1,54 @@
+// A QDialog laid out as a message box, with the text wrapped at exactly the requested width.
+#include "platform/qt/qt_message_dialog.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace morvane::qt {
+
+void RunMessageDialog(QWidget* owner, const MessageDialog& message) {
+    QDialog dialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint);
+    dialog.setObjectName("message");
+    dialog.setWindowTitle(QString::fromStdString(message.caption));
+    dialog.setWindowModality(Qt::ApplicationModal);
+
+    auto* icon = new QLabel(&dialog);
+    icon->setObjectName("icon");
+    const QStyle::StandardPixmap standard = message.icon == StockIcon::Hand
+                                                ? QStyle::SP_MessageBoxCritical
+                                                : QStyle::SP_MessageBoxWarning;
+    const int iconSize = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    icon->setPixmap(dialog.style()->standardIcon(standard).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop);
+
+    auto* text = new QLabel(QString::fromStdString(message.text), &dialog);
+    text->setObjectName("text");
+    text->setWordWrap(true);
+    text->setFixedWidth(message.wrapWidth);
+    text->setTextFormat(Qt::PlainText);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setText("OK");
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon);
+    row->addWidget(text);
+    auto* column = new QVBoxLayout(&dialog);
+    column->addLayout(row);
+    column->addWidget(buttons, 0, Qt::AlignHCenter);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    ok->setFocus();
+    dialog.exec();
+}
+
+}  // namespace morvane::qt
