@@ -12,15 +12,15 @@
 #include <filesystem>
 
 #include "framework/error_reporter.h"
-#include "store/position_store.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_widgets.h"
+#include "qt/qt_person.h"
+#include "store/position_store.h"
 #include "support/scratch_directory.h"
 #include "toolkit/geometry.h"
 #include "ui/position_messages.h"
 #include "ui/position_procedure.h"
 #include "ui/position_window.h"
-#include "qt/qt_person.h"
 
 namespace morvane {
 namespace {
@@ -81,8 +81,8 @@ TEST_F(QtFrontEnd, WidgetsHaveTheCoresGeometry) {
     WriteBytes("c5ee.ini", kFour);
     person.then([&] {
         const FontMetrics metrics = backend.measureFont(kPositionWindow.font);
-        const WindowLayout layout = ComputeLayout(kPositionWindow, metrics,
-                                                  [&](std::string_view t) { return backend.textWidth(t); });
+        const WindowLayout layout = ComputeLayout(
+            kPositionWindow, metrics, [&](std::string_view t) { return backend.textWidth(t); });
         QWidget* window = backend.window();
         EXPECT_EQ(window->windowTitle(), "Morvane");
         EXPECT_EQ(window->size(), QSize(layout.client.width, layout.client.height));
@@ -91,11 +91,13 @@ TEST_F(QtFrontEnd, WidgetsHaveTheCoresGeometry) {
         EXPECT_FALSE(window->windowFlags() & Qt::WindowSystemMenuHint);
         for (int n = 1; n <= 11; ++n) {
             const Rect r = layout.controls[n - 1];
-            EXPECT_EQ(backend.control(n)->geometry(), QRect(r.x, r.y, r.width, r.height)) << "control " << n;
+            EXPECT_EQ(backend.control(n)->geometry(), QRect(r.x, r.y, r.width, r.height))
+                << "control " << n;
         }
         auto* field = static_cast<qt::SpinField*>(Field(control::kXpos));
         const int strip = std::max(12, field->height() / 2);
-        EXPECT_EQ(field->upper()->geometry(), QRect(field->width() - strip, 0, strip, field->height() / 2));
+        EXPECT_EQ(field->upper()->geometry(),
+                  QRect(field->width() - strip, 0, strip, field->height() / 2));
         EXPECT_EQ(field->lower()->geometry().top(), field->height() / 2);
         EXPECT_EQ(field->alignment() & Qt::AlignRight, Qt::AlignRight);
         EXPECT_EQ(field->accessibleName(), "Fieldbox X position:");
@@ -120,8 +122,8 @@ TEST_F(QtFrontEnd, FocusStartsInXposAndTabCycles) {
         Key(Qt::Key_Escape);
     });
     RunMain();
-    EXPECT_EQ(order, (std::vector<QString>{"control-3", "control-5", "control-7", "control-9", "control-10",
-                                           "control-11", "control-3", "control-11"}));
+    EXPECT_EQ(order, (std::vector<QString>{"control-3", "control-5", "control-7", "control-9",
+                                           "control-10", "control-11", "control-3", "control-11"}));
 }
 
 TEST_F(QtFrontEnd, TypingRefusedKeysSignsBackspaceAndPaste) {
@@ -147,7 +149,8 @@ TEST_F(QtFrontEnd, TypingRefusedKeysSignsBackspaceAndPaste) {
     });
     person.then([] { DismissDialog(); });
     RunMain();
-    EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=-1230\r\nypos=4096\r\nwidth=300\r\nheight=400\r\n");
+    EXPECT_EQ(ReadBytes("c5ee.ini"),
+              "[Fieldbox]\r\nxpos=-1230\r\nypos=4096\r\nwidth=300\r\nheight=400\r\n");
 }
 
 TEST_F(QtFrontEnd, HoldingTheUpperArrowCountsUpAtTheSetPace) {
@@ -161,12 +164,18 @@ TEST_F(QtFrontEnd, HoldingTheUpperArrowCountsUpAtTheSetPace) {
         EXPECT_EQ(Field(control::kYpos)->text().trimmed(), "21") << "one step at once";
         EXPECT_EQ(Focused(), Field(control::kYpos));
     });
-    person.then([&] { EXPECT_EQ(Field(control::kYpos)->text().trimmed(), "21") << "no repeat before 200 ms"; }, 150);
-    person.then([&] {
-        QTest::mouseRelease(upper(), Qt::LeftButton);
-        heldMs = held.elapsed();
-        Click(control::kSave);
-    }, 850);
+    person.then(
+        [&] {
+            EXPECT_EQ(Field(control::kYpos)->text().trimmed(), "21") << "no repeat before 200 ms";
+        },
+        150);
+    person.then(
+        [&] {
+            QTest::mouseRelease(upper(), Qt::LeftButton);
+            heldMs = held.elapsed();
+            Click(control::kSave);
+        },
+        850);
     person.then([] { DismissDialog(); });
     RunMain();
     // One step at once, one at 200 ms, then one every 50 ms; a busy machine may only delay them.
@@ -186,12 +195,14 @@ TEST_F(QtFrontEnd, SaveWritesTheTypedValueShowsTheMessageThenCloses) {
     });
     person.then([&] {
         ASSERT_EQ(backend.dialogs.size(), 1u);
-        EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=640\r\nypos=20\r\nwidth=300\r\nheight=400\r\n")
+        EXPECT_EQ(ReadBytes("c5ee.ini"),
+                  "[Fieldbox]\r\nxpos=640\r\nypos=20\r\nwidth=300\r\nheight=400\r\n")
             << "written before the message";
         auto* dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), "INI file updated");
-        EXPECT_EQ(dialog->findChild<QLabel*>("text")->text().toStdString(), position_message::kWrittenText);
+        EXPECT_EQ(dialog->findChild<QLabel*>("text")->text().toStdString(),
+                  position_message::kWrittenText);
         EXPECT_EQ(dialog->findChild<QLabel*>("text")->width(), backend.dialogs[0].wrapWidth);
         auto* ok = dialog->findChild<QPushButton*>();
         EXPECT_EQ(ok->text(), "OK");

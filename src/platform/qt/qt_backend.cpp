@@ -12,10 +12,10 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "platform/platform_backend.h"
 #include "platform/qt/qt_key_translation.h"
 #include "platform/qt/qt_message_dialog.h"
 #include "platform/qt/qt_widgets.h"
-#include "platform/platform_backend.h"
 
 namespace morvane {
 namespace qt {
@@ -35,8 +35,9 @@ FontMetrics QtBackend::measureFont(const FontDeclaration& font) {
     font_.setStyleHint(QFont::SansSerif);
     font_.setPixelSize(MulDiv(font.points, dpi, 72));
     const QFontMetrics metrics(font_);
-    const FontMetrics measured{metrics.height(),
-                               metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")};
+    const FontMetrics measured{
+        metrics.height(),
+        metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")};
     indent_ = DialogUnits(measured).x(1);
     return measured;
 }
@@ -57,8 +58,8 @@ Size QtBackend::outerSize(Size client) { return client; }
 
 void QtBackend::createWindow(const NativeWindow& native) {
     destroying_ = false;
-    window_ = std::make_unique<QWidget>(
-        nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    window_ = std::make_unique<QWidget>(nullptr,
+                                        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     QWidget* w = window_.get();
     w->setObjectName("morvane");
     w->setWindowTitle(QString::fromStdString(native.caption));
@@ -157,7 +158,9 @@ void QtBackend::setFocus(int number) {
     if (QWidget* widget = control(number)) widget->setFocus(Qt::OtherFocusReason);
 }
 
-void QtBackend::showMessage(const MessageDialog& dialog) { RunMessageDialog(window_.get(), dialog); }
+void QtBackend::showMessage(const MessageDialog& dialog) {
+    RunMessageDialog(window_.get(), dialog);
+}
 
 void QtBackend::beep() { QApplication::beep(); }
 
@@ -175,7 +178,8 @@ std::string QtBackend::clipboardText() {
 }
 
 void QtBackend::setClipboardText(std::string_view text) {
-    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    QGuiApplication::clipboard()->setText(
+        QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
 
 int QtBackend::controlOf(QObject* widget) const {
