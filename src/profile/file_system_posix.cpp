@@ -50,8 +50,9 @@ bool WriteAll(int fd, std::span<const std::string_view> pieces, int& error) {
 class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path& target) {
-        name_ = (target.parent_path() / ("." + target.filename().string() + ".morvane-XXXXXX"))
-                    .string();
+        std::string name = ".";
+        name.append(target.filename().string()).append(".morvane-XXXXXX");
+        name_ = (target.parent_path() / name).string();
         fd_ = ::mkstemp(name_.data());
         if (fd_ < 0) error_ = errno;
     }
@@ -95,18 +96,20 @@ std::optional<std::string> ReadRegularFile(const fs::path& path) {
     struct stat st {};
     std::optional<std::string> bytes;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        std::string data;
-        data.reserve(static_cast<std::size_t>(st.st_size));
-        char chunk[1 << 16];
+        // Read straight into the string; one spare byte tells whether the file grew meanwhile.
+        std::string data(static_cast<std::size_t>(st.st_size) + 1, '\0');
+        std::size_t filled = 0;
         for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (filled == data.size()) data.resize(data.size() * 2);
+            const ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) break;
             if (n == 0) {
+                data.resize(filled);
                 bytes = std::move(data);
                 break;
             }
-            data.append(chunk, static_cast<std::size_t>(n));
+            filled += static_cast<std::size_t>(n);
         }
     }
     ::close(fd);
