@@ -19,8 +19,8 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path);
 // flushed and renamed over it, so the file holds either its old or its new bytes at every moment.
 // A symbolic link is followed and kept, the file's permissions are kept, a read-only file is
 // refused.
-WriteResult ReplaceFile(const std::filesystem::path& path,
-                        std::span<const std::string_view> pieces);
+WriteResult ReplaceFileAtomically(const std::filesystem::path& path,
+                                  std::span<const std::string_view> pieces);
 
 // The directory that a bare settings file name denotes (created when missing).
 std::filesystem::path WindowsDirectory();

@@ -116,7 +116,7 @@ std::optional<std::string> ReadRegularFile(const fs::path& path) {
     return bytes;
 }
 
-WriteResult ReplaceFile(const fs::path& path, std::span<const std::string_view> pieces) {
+WriteResult ReplaceFileAtomically(const fs::path& path, std::span<const std::string_view> pieces) {
     std::string why;
     const auto target = FollowLinks(path, why);
     if (!target) return WriteResult::Failure(why);

@@ -75,11 +75,11 @@ WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> val
     if (text.encoding() != Encoding::Bytes) {
         const std::string bytes = text.EncodeUtf16(ApplySplices(text.body(), splices));
         const std::string_view piece(bytes);
-        return ReplaceFile(path, std::span(&piece, 1));
+        return ReplaceFileAtomically(path, std::span(&piece, 1));
     }
     std::vector<std::string_view> pieces{text.byteOrderMark()};
     for (std::string_view p : SplicedPieces(text.body(), splices)) pieces.push_back(p);
-    return ReplaceFile(path, pieces);
+    return ReplaceFileAtomically(path, pieces);
 }
 
 }  // namespace morvane::profile

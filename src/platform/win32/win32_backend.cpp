@@ -1,0 +1,454 @@
+// Win32 windows for the core's window: every keystroke and click goes to the core, whose texts,
+// selections and focus come back to the controls.
+#include "platform/win32/win32_backend.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/platform_backend.h"
+#include "platform/win32/win32_message_dialog.h"
+#include "platform/win32/win32_text.h"
+
+namespace morvane {
+namespace win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"MorvaneWindow";
+constexpr wchar_t kArrowClass[] = L"MorvaneArrow";
+constexpr UINT_PTR kRepeatTimer = 1;
+
+bool ControlDown() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
+bool ShiftDown() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
+
+}  // namespace
+
+Win32Backend::Win32Backend() : instance_(GetModuleHandleW(nullptr)) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance_;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
+    wc.lpszClassName = kWindowClass;
+    RegisterClassW(&wc);
+    WNDCLASSW arrow{};
+    arrow.lpfnWndProc = ArrowProc;
+    arrow.hInstance = instance_;
+    arrow.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    arrow.lpszClassName = kArrowClass;
+    RegisterClassW(&arrow);
+}
+
+Win32Backend::~Win32Backend() {
+    destroyWindow();
+    if (font_) DeleteObject(font_);
+}
+
+FontMetrics Win32Backend::measureFont(const FontDeclaration& font) {
+    HDC screen = GetDC(nullptr);
+    const int height = -MulDiv(font.points, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    if (font_) DeleteObject(font_);
+    font_ = CreateFontW(height, 0, 0, 0, 0, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, Widen(font.face).c_str());
+    HGDIOBJ old = SelectObject(screen, font_);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SIZE alphabet{};
+    GetTextExtentPoint32W(screen, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52,
+                          &alphabet);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    const FontMetrics measured{static_cast<int>(metrics.tmHeight), static_cast<int>(alphabet.cx)};
+    indent_ = DialogUnits(measured).x(1);
+    return measured;
+}
+
+int Win32Backend::textWidth(std::string_view text) {
+    const std::wstring wide = Widen(text);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, font_);
+    SIZE size{};
+    GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &size);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return size.cx;
+}
+
+ScreenRect Win32Backend::desktop() {
+    RECT r{};
+    GetWindowRect(GetDesktopWindow(), &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+Size Win32Backend::outerSize(Size client) {
+    RECT r{0, 0, client.width, client.height};
+    AdjustWindowRect(&r, kStyle, FALSE);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+void Win32Backend::createWindow(const NativeWindow& native) {
+    destroying_ = false;
+    window_ = CreateWindowExW(0, kWindowClass, Widen(native.caption).c_str(), kStyle,
+                              native.position.x, native.position.y, native.outer.width,
+                              native.outer.height, nullptr, nullptr, instance_, this);
+    for (const NativeControl& c : native.controls) {
+        const Rect& r = c.rect;
+        HWND hwnd = nullptr;
+        const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.number));
+        switch (c.kind) {
+            case ControlKind::Panel:
+                panel_ = {r.x, r.y, r.right(), r.bottom()};
+                continue;
+            case ControlKind::Prompt:
+                hwnd = CreateWindowExW(0, L"STATIC", Widen(c.text).c_str(),
+                                       WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, r.x, r.y,
+                                       r.width, r.height, window_, id, instance_, nullptr);
+                break;
+            case ControlKind::SpinBox: {
+                const int strip = std::max(12, r.height / 2);
+                hwnd = CreateWindowExW(
+                    0, L"EDIT", Widen(c.text).c_str(),
+                    WS_CHILD | WS_VISIBLE | WS_BORDER | ES_RIGHT | ES_AUTOHSCROLL, r.x, r.y,
+                    r.width - strip, r.height, window_, id, instance_, nullptr);
+                SendMessageW(hwnd, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, indent_));
+                HWND pair[2];
+                for (int i = 0; i < 2; ++i) {
+                    arrowStates_.push_back(
+                        std::make_unique<Arrow>(Arrow{this, c.number, i == 0 ? +1 : -1, false}));
+                    pair[i] = CreateWindowExW(0, kArrowClass, L"", WS_CHILD | WS_VISIBLE,
+                                              r.right() - strip, r.y + i * (r.height / 2), strip,
+                                              r.height / 2, window_, nullptr, instance_,
+                                              arrowStates_.back().get());
+                }
+                arrows_[c.number] = {pair[0], pair[1]};
+                break;
+            }
+            case ControlKind::Button:
+                hwnd = CreateWindowExW(0, L"BUTTON", Widen(c.text).c_str(),
+                                       WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, r.x, r.y, r.width,
+                                       r.height, window_, id, instance_, nullptr);
+                break;
+        }
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        if (c.kind != ControlKind::Prompt)
+            SetWindowSubclass(hwnd, ControlProc, 0, reinterpret_cast<DWORD_PTR>(this));
+        controls_[c.number] = hwnd;
+    }
+}
+
+void Win32Backend::showWindow() {
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
+    SetForegroundWindow(window_);
+}
+
+void Win32Backend::destroyWindow() {
+    if (!window_) return;
+    destroying_ = true;
+    KillTimer(window_, kRepeatTimer);
+    DestroyWindow(window_);
+    window_ = nullptr;
+    controls_.clear();
+    arrows_.clear();
+    arrowStates_.clear();
+}
+
+HWND Win32Backend::control(int number) const {
+    const auto it = controls_.find(number);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+HWND Win32Backend::arrow(int number, int direction) const {
+    const auto it = arrows_.find(number);
+    if (it == arrows_.end()) return nullptr;
+    return direction > 0 ? it->second.first : it->second.second;
+}
+
+void Win32Backend::setControlText(int number, std::string_view text, Selection selection) {
+    HWND field = control(number);
+    if (!field) return;
+    SetWindowTextW(field, Widen(text).c_str());
+    SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(selection.anchor),
+                 static_cast<LPARAM>(selection.caret));
+}
+
+void Win32Backend::setFocus(int number) {
+    if (HWND hwnd = control(number)) SetFocus(hwnd);
+}
+
+void Win32Backend::showMessage(const MessageDialog& dialog) {
+    RunMessageDialog(window_, font_, dialog);
+}
+
+void Win32Backend::beep() { MessageBeep(0); }
+
+void Win32Backend::startTimer(int ms) {
+    SetTimer(window_, kRepeatTimer, static_cast<UINT>(ms), nullptr);
+}
+
+void Win32Backend::stopTimer() { KillTimer(window_, kRepeatTimer); }
+
+void Win32Backend::waitForInput(InputSink& sink) {
+    sink_ = &sink;
+    MSG msg;
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+        // The session is ending: nothing will come, so the window is asked to close.
+        sink.closeRequested();
+        return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+std::string Win32Backend::clipboardText() {
+    std::string text;
+    if (!OpenClipboard(window_)) return text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const auto* chars = static_cast<const char*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void Win32Backend::setClipboardText(std::string_view text) {
+    if (!OpenClipboard(window_)) return;
+    EmptyClipboard();
+    if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+        auto* chars = static_cast<char*>(GlobalLock(data));
+        std::copy(text.begin(), text.end(), chars);
+        chars[text.size()] = '\0';
+        GlobalUnlock(data);
+        if (!SetClipboardData(CF_TEXT, data)) GlobalFree(data);
+    }
+    CloseClipboard();
+}
+
+LRESULT CALLBACK Win32Backend::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        SetWindowLongPtrW(
+            window, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && self->window_ == window) return self->handleWindow(message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT Win32Backend::handleWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window_, &paint);
+            RECT edge = panel_;
+            DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+            EndPaint(window_, &paint);
+            return 0;
+        }
+        case WM_CTLCOLORSTATIC:
+            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_3DFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE));
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED && sink_) sink_->buttonPressed(LOWORD(wParam));
+            return 0;
+        case WM_TIMER:
+            if (wParam == kRepeatTimer) {
+                KillTimer(window_, kRepeatTimer);
+                if (sink_) sink_->timerElapsed();
+            }
+            return 0;
+        case WM_CLOSE:
+            // Closing is the core's decision: a close request becomes CloseWindow, like Esc.
+            if (!destroying_ && sink_) sink_->closeRequested();
+            return 0;
+        case WM_KEYDOWN:
+        case WM_CHAR:
+            if (handleKey(0, message, wParam)) return 0;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+// Keys of a spin box, a button or the window: every one goes to the core; true when taken.
+bool Win32Backend::handleKey(int control, UINT message, WPARAM wParam) {
+    if (!sink_) return false;
+    if (message == WM_CHAR) {
+        const auto c = static_cast<wchar_t>(wParam);
+        // Control characters were reported with their key; only printable characters come here.
+        if (c < 0x20 || c == 0x7F) return true;
+        sink_->keyPressed(control, {Key::Character, c < 0x100 ? static_cast<char>(c) : '\x7F'});
+        return true;
+    }
+    if (message != WM_KEYDOWN) return false;
+    std::optional<Key> key;
+    switch (wParam) {
+        case VK_ESCAPE:
+            key = Key::Escape;
+            break;
+        case VK_TAB:
+            key = ShiftDown() ? Key::BackTab : Key::Tab;
+            break;
+        case VK_BACK:
+            key = Key::Backspace;
+            break;
+        case VK_DELETE:
+            key = Key::Delete;
+            break;
+        case VK_LEFT:
+            key = Key::Left;
+            break;
+        case VK_RIGHT:
+            key = Key::Right;
+            break;
+        case VK_HOME:
+            key = Key::Home;
+            break;
+        case VK_END:
+            key = Key::End;
+            break;
+        case VK_UP:
+            key = Key::Up;
+            break;
+        case VK_DOWN:
+            key = Key::Down;
+            break;
+        case VK_RETURN:
+            key = Key::Enter;
+            break;
+        case 'C':
+            if (ControlDown()) key = Key::Copy;
+            break;
+        case 'X':
+            if (ControlDown()) key = Key::Cut;
+            break;
+        case 'V':
+            if (ControlDown()) key = Key::Paste;
+            break;
+        case VK_INSERT:
+            if (ControlDown()) key = Key::Copy;
+            if (ShiftDown()) key = Key::Paste;
+            break;
+        default:
+            break;
+    }
+    if (key) sink_->keyPressed(control, {*key});
+    return true;
+}
+
+// Clicks and drags in a field place the caret through the core, which owns the selection.
+bool Win32Backend::handleFieldMouse(HWND field, int control, UINT message, LPARAM lParam) {
+    const LRESULT hit = SendMessageW(field, EM_CHARFROMPOS, 0, lParam);
+    const int at = LOWORD(hit);
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            SetCapture(field);
+            sink_->caretPlaced(control, {at, at});
+            dragAnchor_ = LOWORD(SendMessageW(field, EM_GETSEL, 0, 0));
+            return true;
+        case WM_MOUSEMOVE:
+            if (GetCapture() == field) sink_->caretPlaced(control, {dragAnchor_, at});
+            return true;
+        case WM_LBUTTONUP:
+            if (GetCapture() == field) ReleaseCapture();
+            return true;
+        case WM_LBUTTONDBLCLK:
+            sink_->caretPlaced(control, {0, GetWindowTextLengthW(field)});
+            return true;
+        default:
+            return false;
+    }
+}
+
+LRESULT CALLBACK Win32Backend::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<Win32Backend*>(data);
+    const int number = GetDlgCtrlID(hwnd);
+    const bool isField = self->arrows_.count(number) != 0;
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_CHAR:
+            if (self->handleKey(number, message, wParam)) return 0;
+            break;
+        case WM_KEYUP:
+            // A button presses itself when the space bar comes up; the core has decided already.
+            if (!isField && wParam == VK_SPACE) return 0;
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+            if (isField && self->sink_ && self->handleFieldMouse(hwnd, number, message, lParam))
+                return 0;
+            break;
+        case WM_CONTEXTMENU:
+        case WM_PASTE:
+        case WM_CUT:
+        case WM_CLEAR:
+        case WM_UNDO:
+            if (isField) return 0;
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32Backend::ArrowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        SetWindowLongPtrW(
+            window, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    }
+    auto* arrow = reinterpret_cast<Arrow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!arrow) return DefWindowProcW(window, message, wParam, lParam);
+    auto release = [&] {
+        if (!arrow->pressed) return;
+        arrow->pressed = false;
+        InvalidateRect(window, nullptr, FALSE);
+        if (arrow->backend->sink_) arrow->backend->sink_->arrowReleased();
+    };
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            RECT r;
+            GetClientRect(window, &r);
+            DrawFrameControl(dc, &r, DFC_SCROLL,
+                             (arrow->direction > 0 ? DFCS_SCROLLUP : DFCS_SCROLLDOWN) |
+                                 (arrow->pressed ? DFCS_PUSHED : 0));
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            SetCapture(window);
+            arrow->pressed = true;
+            InvalidateRect(window, nullptr, FALSE);
+            if (arrow->backend->sink_)
+                arrow->backend->sink_->arrowPressed(arrow->control, arrow->direction);
+            return 0;
+        case WM_LBUTTONUP:
+            if (GetCapture() == window) ReleaseCapture();
+            release();
+            return 0;
+        case WM_CAPTURECHANGED:
+            release();
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace win32
+
+std::unique_ptr<Backend> CreatePlatformBackend() { return std::make_unique<win32::Win32Backend>(); }
+
+}  // namespace morvane

@@ -1,0 +1,76 @@
+// The Windows front-end: the toolkit's backend on plain Win32 windows and controls.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "toolkit/backend.h"
+
+namespace morvane::win32 {
+
+class Win32Backend : public Backend {
+public:
+    Win32Backend();
+    ~Win32Backend() override;
+    Win32Backend(const Win32Backend&) = delete;
+    Win32Backend& operator=(const Win32Backend&) = delete;
+
+    // The window's style: caption, thin border, no system menu, children clipped.
+    static constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
+
+    FontMetrics measureFont(const FontDeclaration& font) override;
+    int textWidth(std::string_view text) override;
+    ScreenRect desktop() override;
+    Size outerSize(Size client) override;
+    void createWindow(const NativeWindow& window) override;
+    void showWindow() override;
+    void destroyWindow() override;
+    void setControlText(int control, std::string_view text, Selection selection) override;
+    void setFocus(int control) override;
+    void showMessage(const MessageDialog& dialog) override;
+    void beep() override;
+    void startTimer(int ms) override;
+    void stopTimer() override;
+    void waitForInput(InputSink& sink) override;
+    std::string clipboardText() override;
+    void setClipboardText(std::string_view text) override;
+
+    // The native window and controls while they exist, for tests and screenshots.
+    HWND window() const { return window_; }
+    HWND control(int number) const;
+    // The arrow button of a spin box: +1 the upper, -1 the lower.
+    HWND arrow(int number, int direction) const;
+
+private:
+    struct Arrow {
+        Win32Backend* backend;
+        int control;
+        int direction;
+        bool pressed;
+    };
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ArrowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR id, DWORD_PTR self);
+    LRESULT handleWindow(UINT message, WPARAM wParam, LPARAM lParam);
+    bool handleKey(int control, UINT message, WPARAM wParam);
+    bool handleFieldMouse(HWND field, int control, UINT message, LPARAM lParam);
+
+    HINSTANCE instance_;
+    HFONT font_ = nullptr;
+    int indent_ = 0;  // one horizontal dialog unit in pixels
+    HWND window_ = nullptr;
+    RECT panel_{};
+    std::map<int, HWND> controls_;
+    std::map<int, std::pair<HWND, HWND>> arrows_;
+    std::vector<std::unique_ptr<Arrow>> arrowStates_;
+    InputSink* sink_ = nullptr;
+    int dragAnchor_ = 0;
+    bool destroying_ = false;
+};
+
+}  // namespace morvane::win32

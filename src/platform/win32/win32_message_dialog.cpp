@@ -1,0 +1,130 @@
+// A small popup window with its own modal loop, laid out around the wrapped text.
+#include "platform/win32/win32_message_dialog.h"
+
+#include <algorithm>
+
+#include "platform/win32/win32_text.h"
+
+namespace morvane::win32 {
+namespace {
+
+constexpr wchar_t kClass[] = L"MorvaneMessage";
+constexpr int kMargin = 12;
+
+struct DialogState {
+    HICON icon = nullptr;
+    bool done = false;
+};
+
+LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+        case WM_NCCREATE:
+            SetWindowLongPtrW(window, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(
+                                  reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+            break;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            DrawIcon(dc, kMargin, kMargin, state->icon);
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case DM_GETDEFID:
+            return MAKELRESULT(IDOK, DC_HASDEFID);
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) state->done = true;
+            return 0;
+        case WM_CLOSE:
+            state->done = true;
+            return 0;
+        case WM_CTLCOLORSTATIC:
+            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE));
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void RegisterOnce(HINSTANCE instance) {
+    static bool registered = false;
+    if (registered) return;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DialogProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
+    wc.lpszClassName = kClass;
+    RegisterClassW(&wc);
+    registered = true;
+}
+
+}  // namespace
+
+void RunMessageDialog(HWND owner, HFONT font, const MessageDialog& message) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    RegisterOnce(instance);
+    DialogState state;
+    state.icon = LoadIconW(nullptr, message.icon == StockIcon::Hand ? IDI_HAND : IDI_EXCLAMATION);
+    const std::wstring text = Widen(message.text);
+
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, font);
+    RECT textRect{0, 0, message.wrapWidth, 0};
+    DrawTextW(screen, text.c_str(), -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+
+    const int iconSize = GetSystemMetrics(SM_CXICON);
+    const int textLeft = kMargin + iconSize + kMargin;
+    const int textHeight = std::max<int>(textRect.bottom, iconSize);
+    const int buttonWidth = metrics.tmAveCharWidth * 12;
+    const int buttonHeight = metrics.tmHeight * 7 / 4;
+    const int clientWidth = textLeft + message.wrapWidth + kMargin;
+    const int clientHeight = kMargin + textHeight + kMargin + buttonHeight + kMargin;
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
+    RECT outer{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&outer, style, FALSE, WS_EX_DLGMODALFRAME);
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    RECT reference{};
+    if (owner && IsWindowVisible(owner)) {
+        GetWindowRect(owner, &reference);
+    } else {
+        GetWindowRect(GetDesktopWindow(), &reference);
+    }
+    const int x = std::max<int>(0, (reference.left + reference.right - width) / 2);
+    const int y = std::max<int>(0, (reference.top + reference.bottom - height) / 2);
+
+    HWND dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, Widen(message.caption).c_str(),
+                                  style, x, y, width, height, owner, nullptr, instance, &state);
+    HWND label = CreateWindowExW(
+        0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft,
+        kMargin, message.wrapWidth, textRect.bottom, dialog, nullptr, instance, nullptr);
+    HWND ok = CreateWindowExW(
+        0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+        (clientWidth - buttonWidth) / 2, clientHeight - kMargin - buttonHeight, buttonWidth,
+        buttonHeight, dialog, reinterpret_cast<HMENU>(IDOK), instance, nullptr);
+    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+
+    if (owner) EnableWindow(owner, FALSE);
+    ShowWindow(dialog, SW_SHOW);
+    SetForegroundWindow(dialog);
+    SetFocus(ok);
+    MSG msg;
+    while (!state.done && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(dialog, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (owner) EnableWindow(owner, TRUE);
+    DestroyWindow(dialog);
+    if (owner && IsWindowVisible(owner)) SetForegroundWindow(owner);
+}
+
+}  // namespace morvane::win32

@@ -1,0 +1,13 @@
+// The modal message dialog on Win32: caption, stock icon, text wrapped at a width, a default OK.
+#pragma once
+
+#include <windows.h>
+
+#include "toolkit/backend.h"
+
+namespace morvane::win32 {
+
+// Runs the dialog over `owner` (visible or hidden) until OK, Enter, Esc or its close box ends it.
+void RunMessageDialog(HWND owner, HFONT font, const MessageDialog& message);
+
+}  // namespace morvane::win32
