@@ -4,9 +4,11 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang clang-format libgtest-dev libbenchmark-dev qt6-base-dev
           xvfb openbox xdotool x11-utils imagemagick)
-if [ "${1:-}" = "--run-only" ]; then
-  packages=(cmake ninja-build g++ qt6-base-dev)
-fi
+case "${1:-}" in
+  --run-only) packages=(cmake ninja-build g++ qt6-base-dev) ;;
+  --windows) packages=(cmake ninja-build g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine64
+                       xvfb openbox xdotool x11-utils imagemagick) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

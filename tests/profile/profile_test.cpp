@@ -2,8 +2,11 @@
 #include "profile/profile.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -14,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvane::testing::ListDirectory;
+using morvane::testing::MakeReadOnly;
 using morvane::testing::ReadBytes;
 using morvane::testing::ScratchDirectory;
 using morvane::testing::WriteBytes;
@@ -50,10 +54,11 @@ TEST_F(ProfileTest, UnreadableFilesGiveTheDefaultWithoutBlocking) {
     EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "D");
     EXPECT_FALSE(WriteOne("Fieldbox", "xpos", "1").ok);
     fs::remove("c5ee.ini");
-
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo("c5ee.ini", 0644), 0);
     EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "D");
     EXPECT_FALSE(WriteOne("Fieldbox", "xpos", "1").ok);
+#endif
 }
 
 TEST_F(ProfileTest, NamesResolveAgainstTheCurrentOrTheWindowsDirectory) {
@@ -68,6 +73,8 @@ TEST_F(ProfileTest, NamesResolveAgainstTheCurrentOrTheWindowsDirectory) {
     EXPECT_FALSE(fs::exists("morvane.INI"));
 }
 
+#ifndef _WIN32
+// Windows' own file system already ignores letter case.
 TEST_F(ProfileTest, AFileNamedInOtherLetterCaseIsTheOneUsed) {
     WriteBytes("C5EE.INI", "[Fieldbox]\r\nxpos=1\r\n");
     EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "1");
@@ -76,20 +83,26 @@ TEST_F(ProfileTest, AFileNamedInOtherLetterCaseIsTheOneUsed) {
     EXPECT_EQ(ReadBytes("C5EE.INI"), "[Fieldbox]\r\nxpos=2\r\n");
 }
 
+#endif
+
 TEST_F(ProfileTest, WriteReplacesTheFileAndLeavesNoTemporaryFile) {
     WriteBytes("c5ee.ini", "\xEF\xBB\xBF[Fieldbox]\nxpos=1\n[Other]\na=b");
+#ifndef _WIN32
     ASSERT_EQ(::chmod("c5ee.ini", 0640), 0);
+#endif
     ASSERT_TRUE(WriteOne("Fieldbox", "xpos", "99"));
     EXPECT_EQ(ReadBytes("c5ee.ini"), "\xEF\xBB\xBF[Fieldbox]\nxpos=99\n[Other]\na=b");
+#ifndef _WIN32
     EXPECT_EQ(fs::status("c5ee.ini").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_EQ(ListDirectory("."), "c5ee.ini");
 }
 
 TEST_F(ProfileTest, ReadOnlyFileIsRefusedAndUnchangedEvenForRoot) {
     const std::string before = "[Fieldbox]\r\nxpos=1\r\n";
     WriteBytes("c5ee.ini", before);
-    ASSERT_EQ(::chmod("c5ee.ini", 0444), 0);
+    MakeReadOnly("c5ee.ini");
     const WriteResult result = WriteOne("Fieldbox", "xpos", "99");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.reason, "the file is read-only");
@@ -97,6 +110,7 @@ TEST_F(ProfileTest, ReadOnlyFileIsRefusedAndUnchangedEvenForRoot) {
     EXPECT_EQ(ListDirectory("."), "c5ee.ini");
 }
 
+#ifndef _WIN32
 TEST_F(ProfileTest, SymbolicLinkIsKeptAndItsTargetUpdated) {
     fs::create_directory("real");
     WriteBytes("real/target.ini", "[Fieldbox]\r\nxpos=1\r\n");
@@ -110,6 +124,22 @@ TEST_F(ProfileTest, SymbolicLinkIsKeptAndItsTargetUpdated) {
     EXPECT_TRUE(fs::is_symlink("dangling.ini"));
     EXPECT_EQ(ReadBytes("real/missing.ini"), "[Fieldbox]\r\nxpos=5\r\n");
 }
+
+#else
+TEST_F(ProfileTest, FileLockedByAnotherProgramIsReportedAndUnchanged) {
+    const std::string before = "[Fieldbox]\r\nxpos=1\r\n";
+    WriteBytes("c5ee.ini", before);
+    HANDLE other = CreateFileW(L"c5ee.ini", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const WriteResult result = WriteOne("Fieldbox", "xpos", "99");
+    CloseHandle(other);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason, "the file is in use by another program");
+    EXPECT_EQ(ReadBytes("c5ee.ini"), before);
+    EXPECT_EQ(ListDirectory("."), "c5ee.ini");
+}
+#endif
 
 TEST_F(ProfileTest, WritesThatWouldBreakTheLineStructureAreRefused) {
     WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n");

@@ -1,6 +1,5 @@
 // Whole-program scenarios on the headless backend, through the real frame, store and files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -165,7 +164,7 @@ TEST_F(PositionWindowScenario, CancelEscAndTheWindowManagerCloseWithoutWriting) 
 
 TEST_F(PositionWindowScenario, ReadOnlyFileGivesTheFailureMessageAndKeepsTheWindowOpen) {
     Ide(kFour);
-    ASSERT_EQ(::chmod("c5ee.ini", 0444), 0);
+    testing::MakeReadOnly("c5ee.ini");
     person.type("77").click(control::kSave).dismiss();
     person.click(control::kCancel);
     EXPECT_EQ(Run(), 0);

@@ -2,7 +2,6 @@
 #include "store/position_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -96,7 +95,7 @@ TEST_F(PositionStoreTest, FileRemovedBeforeWriteIsCreatedWithTheKeysInOrder) {
 TEST_F(PositionStoreTest, WriteToAReadOnlyFileFailsAndChangesNothing) {
     const std::string before = "[Fieldbox]\r\nxpos=1\r\n";
     WriteBytes("c5ee.ini", before);
-    ASSERT_EQ(::chmod("c5ee.ini", 0444), 0);
+    testing::MakeReadOnly("c5ee.ini");
     const WriteResult result = PositionStore::Write({1, 2, 3, 4});
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.reason.empty());

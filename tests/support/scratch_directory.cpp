@@ -1,6 +1,8 @@
 // Temporary working directories and byte-exact file helpers for the tests.
 #include "support/scratch_directory.h"
 
+#include "profile/file_system.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -13,12 +15,14 @@ namespace fs = std::filesystem;
 ScratchDirectory::ScratchDirectory() : previous_(fs::current_path()) {
     std::random_device random;
     root_ = fs::temp_directory_path() / ("morvane-test-" + std::to_string(random()));
-    windows_ = root_ / "windows";
     fs::create_directories(root_ / "work");
-    fs::create_directories(windows_);
 #ifdef _WIN32
-    _putenv_s("XDG_CONFIG_HOME", windows_.string().c_str());
+    // Windows has one Windows directory: the tests run one at a time and start it afresh.
+    windows_ = profile::WindowsDirectory();
+    fs::remove(windows_ / "morvane.INI");
 #else
+    windows_ = root_ / "windows";
+    fs::create_directories(windows_);
     setenv("XDG_CONFIG_HOME", windows_.c_str(), 1);
 #endif
     fs::current_path(root_ / "work");
@@ -32,6 +36,9 @@ ScratchDirectory::~ScratchDirectory() {
         fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::remove_all(root_.parent_path(), ec);
+#ifdef _WIN32
+    fs::remove(windows_ / "morvane.INI", ec);
+#endif
 }
 
 std::string ReadBytes(const fs::path& path) {
@@ -44,6 +51,11 @@ std::string ReadBytes(const fs::path& path) {
 void WriteBytes(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void MakeReadOnly(const fs::path& path) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
 }
 
 std::string ListDirectory(const fs::path& dir) {

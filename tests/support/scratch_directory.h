@@ -27,6 +27,8 @@ private:
 
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
+// Takes every write permission away: read-only to Morvane, even for root or on Windows.
+void MakeReadOnly(const std::filesystem::path& path);
 // The names in a directory, sorted.
 std::string ListDirectory(const std::filesystem::path& dir);
 
