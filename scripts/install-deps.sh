@@ -2,13 +2,9 @@
 # Installs the Debian packages that building and testing Morvane need, when the machine lacks them.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang clang-format libgtest-dev libbenchmark-dev qt6-base-dev
-          xvfb openbox xdotool x11-utils imagemagick)
-case "${1:-}" in
-  --run-only) packages=(cmake ninja-build g++ qt6-base-dev) ;;
-  --windows) packages=(cmake ninja-build g++-mingw-w64-x86-64 g++-mingw-w64-i686 googletest wine64
-                       xvfb openbox xdotool x11-utils imagemagick) ;;
-esac
+packages=(cmake ninja-build g++ clang clang-format libgtest-dev googletest libbenchmark-dev qt6-base-dev
+          g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb openbox xdotool x11-utils imagemagick)
+[ "${1:-}" = "--run-only" ] && packages=(cmake ninja-build g++ qt6-base-dev)
 
 missing=()
 for p in "${packages[@]}"; do

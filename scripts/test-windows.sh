@@ -3,7 +3,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-scripts/install-deps.sh --windows
+scripts/install-deps.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 cmake --preset windows-i686 -DMORVANE_TESTS=OFF >/dev/null

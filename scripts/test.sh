@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Morvane and runs every test: the debug build, then the AddressSanitizer+UBSan build.
+# Builds Morvane and runs every test: the debug build, the AddressSanitizer+UBSan build, and the
+# Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,3 +13,6 @@ for preset in debug asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j "$(nproc)"
 done
+
+echo "== windows build and tests under Wine"
+scripts/test-windows.sh

@@ -66,11 +66,13 @@ bool WriteAll(HANDLE file, std::span<const std::string_view> pieces) {
 }  // namespace
 
 std::optional<std::string> ReadRegularFile(const fs::path& path) {
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return std::nullopt;
     }
     LARGE_INTEGER size{};
@@ -79,7 +81,8 @@ std::optional<std::string> ReadRegularFile(const fs::path& path) {
     std::size_t filled = 0;
     while (filled < data.size()) {
         DWORD read = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - filled, 1u << 30));
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(data.size() - filled, 1u << 30));
         if (!ReadFile(file.get(), data.data() + filled, chunk, &read, nullptr)) return std::nullopt;
         if (read == 0) break;
         filled += read;
@@ -93,12 +96,14 @@ WriteResult ReplaceFileAtomically(const fs::path& path, std::span<const std::str
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return Failure();
     if (exists) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return WriteResult::Failure("it is not a regular file");
-        if (attributes & FILE_ATTRIBUTE_READONLY) return WriteResult::Failure("the file is read-only");
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return WriteResult::Failure("it is not a regular file");
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            return WriteResult::Failure("the file is read-only");
         // A program that holds the file open without sharing write access keeps us out: say so
         // now, rather than after the new bytes are written.
-        Handle probe(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        Handle probe(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!probe.valid()) return Failure();
     }
 
@@ -116,7 +121,8 @@ WriteResult ReplaceFileAtomically(const fs::path& path, std::span<const std::str
     if (!FlushFileBuffers(file.get())) return fail(GetLastError());
     if (!file.Close()) return fail(GetLastError());
     SetFileAttributesW(temp.c_str(), exists ? attributes : FILE_ATTRIBUTE_NORMAL);
-    if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(temp.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         DeleteFileW(temp.c_str());
         return Failure(error);
@@ -127,7 +133,8 @@ WriteResult ReplaceFileAtomically(const fs::path& path, std::span<const std::str
 fs::path WindowsDirectory() {
     wchar_t buffer[MAX_PATH + 1];
     const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH + 1);
-    return length > 0 && length <= MAX_PATH ? fs::path(std::wstring(buffer, length)) : fs::path(L"C:\\Windows");
+    return length > 0 && length <= MAX_PATH ? fs::path(std::wstring(buffer, length))
+                                            : fs::path(L"C:\\Windows");
 }
 
 }  // namespace morvane::profile

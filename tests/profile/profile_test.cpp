@@ -129,8 +129,8 @@ TEST_F(ProfileTest, SymbolicLinkIsKeptAndItsTargetUpdated) {
 TEST_F(ProfileTest, FileLockedByAnotherProgramIsReportedAndUnchanged) {
     const std::string before = "[Fieldbox]\r\nxpos=1\r\n";
     WriteBytes("c5ee.ini", before);
-    HANDLE other = CreateFileW(L"c5ee.ini", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE other = CreateFileW(L"c5ee.ini", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     const WriteResult result = WriteOne("Fieldbox", "xpos", "99");
     CloseHandle(other);

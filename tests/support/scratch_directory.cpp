@@ -1,13 +1,13 @@
 // Temporary working directories and byte-exact file helpers for the tests.
 #include "support/scratch_directory.h"
 
-#include "profile/file_system.h"
-
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
+
+#include "profile/file_system.h"
 
 namespace morvane::testing {
 namespace fs = std::filesystem;

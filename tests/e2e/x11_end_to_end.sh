@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# End to end on a real X server: the morvane binary, real X keystrokes, the file and the exit code.
+# End to end on a real X server: the morvane binary (morvane.exe under Wine when the second
+# argument is "wine"), real X keystrokes, the file and the exit code.
 set -euo pipefail
 binary="$(realpath "$1")"
+launcher="${2:-}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
 source "$root/scripts/lib/x-session.sh"
 start_x_session "$work"
 trap 'stop_x_session; rm -rf "$work"' EXIT
+if [ "$launcher" = wine ]; then
+  source "$root/scripts/lib/wine-session.sh"
+  start_wine_session "$work"
+  trap 'stop_wine_session; stop_x_session; rm -rf "$work"' EXIT
+fi
 
 before=$'[Editor]\r\nFont=Courier\r\n[Fieldbox]\r\nxpos=10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n'
 failures=0
@@ -20,7 +27,7 @@ scenario() {
   shift 2
   local dir="$work/$name"
   mkdir -p "$dir" && printf '%s' "$before" >"$dir/c5ee.ini"
-  (cd "$dir" && exec "$binary" >"$dir/out.log" 2>&1) &
+  (cd "$dir" && exec $launcher "$binary" >"$dir/out.log" 2>&1) &
   local app=$!
   xdotool windowactivate --sync "$(wait_for_window Morvane)" >/dev/null 2>&1 || true
   "$@"
