@@ -1,46 +1,59 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots of the Linux front-end under Xvfb and openbox: the window and
-# each of its messages, into docs/.
+# Takes the README's screenshots under Xvfb and openbox, the window and each of its messages, into
+# docs/: `screenshots.sh linux [morvane]` of the Qt front-end, `screenshots.sh windows [morvane.exe]`
+# of the Win32 front-end under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-binary="$(realpath "${1:-$root/build/release/src/morvane}")"
+platform="${1:-linux}"
+launcher=""
+if [ "$platform" = windows ]; then
+  binary="$(realpath "${2:-$root/build/windows/src/morvane.exe}")"
+  launcher=wine
+else
+  binary="$(realpath "${2:-$root/build/release/src/morvane}")"
+fi
 out="$root/docs"
 work="$(mktemp -d)"
 source "$root/scripts/lib/x-session.sh"
 start_x_session "$work"
 trap 'stop_x_session; rm -rf "$work"' EXIT
+if [ "$platform" = windows ]; then
+  source "$root/scripts/lib/wine-session.sh"
+  start_wine_session "$work"
+  trap 'stop_wine_session; stop_x_session; rm -rf "$work"' EXIT
+fi
 
 # Starts morvane in a directory of its own and waits for a window with the given title.
 start() {
   local dir="$work/$1" title="$2"
   mkdir -p "$dir"
   [ -n "${3:-}" ] && cp "$3" "$dir/c5ee.ini"
-  (cd "$dir" && "$binary" >"$dir/out.log" 2>&1) &
+  (cd "$dir" && exec $launcher "$binary" >"$dir/out.log" 2>&1) &
   app=$!
   wait_for_window "$title" >/dev/null
   sleep 0.5
 }
 # The window with the frame that the window manager put around it.
 shoot() {
-  import -frame -window "$(wait_for_window "$1")" "$out/$2"
+  import -frame -window "$(wait_for_window "$1")" "$out/$platform-$2"
 }
 
 start window Morvane "$root/examples/c5ee.ini"
-shoot Morvane linux-window.png
+shoot Morvane window.png
 xdotool type --delay 40 -- "-12"
 xdotool key Tab Tab Tab Tab Tab space
 wait_for_window "INI file updated" >/dev/null; sleep 0.5
-shoot "INI file updated" linux-written.png
+shoot "INI file updated" written.png
 xdotool key Return; wait "$app"
 
 start readonly Morvane "$root/examples/c5ee.ini"
 chmod 444 "$work/readonly/c5ee.ini"
 xdotool key Tab Tab Tab Tab Tab space
 wait_for_window "Morvane - INI file not updated" >/dev/null; sleep 0.5
-shoot "Morvane - INI file not updated" linux-not-written.png
+shoot "Morvane - INI file not updated" not-written.png
 xdotool key Return; sleep 0.3; xdotool key Escape; wait "$app"
 
 start empty "Morvane - No values retrieved"
-shoot "Morvane - No values retrieved" linux-no-values.png
+shoot "Morvane - No values retrieved" no-values.png
 xdotool key Return; wait "$app"
 echo "screenshots in $out"
