@@ -24,5 +24,11 @@ stop_x_session() {
 
 # The id of the visible window with exactly this title, waiting for it to appear.
 wait_for_window() {
-  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | tail -1
+  local id
+  for _ in $(seq 2000); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.01
+  done
+  return 1
 }
