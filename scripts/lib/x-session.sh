@@ -26,7 +26,7 @@ stop_x_session() {
 wait_for_window() {
   local id
   for _ in $(seq 2000); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1)
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1 || true)
     [ -n "$id" ] && echo "$id" && return 0
     sleep 0.01
   done
