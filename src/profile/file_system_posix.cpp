@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "profile/fault_injection.h"
 #include "profile/file_system.h"
 
 namespace morvane::profile {
@@ -32,10 +34,13 @@ std::optional<fs::path> FollowLinks(fs::path path, std::string& why) {
     return std::nullopt;
 }
 
+// Written in chunks of at most 64 KiB, each one operation of its own.
 bool WriteAll(int fd, std::span<const std::string_view> pieces, int& error) {
     for (std::string_view piece : pieces) {
         while (!piece.empty()) {
-            const ssize_t n = ::write(fd, piece.data(), piece.size());
+            if ((error = fault::Inject(fault::Operation::Write)) != 0) return false;
+            const ssize_t n =
+                ::write(fd, piece.data(), std::min<std::size_t>(piece.size(), 1 << 16));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 error = errno;
@@ -53,6 +58,10 @@ public:
         std::string name = ".";
         name.append(target.filename().string()).append(".morvane-XXXXXX");
         name_ = (target.parent_path() / name).string();
+        if ((error_ = fault::Inject(fault::Operation::CreateTemporary)) != 0) {
+            committed_ = true;  // nothing was created
+            return;
+        }
         fd_ = ::mkstemp(name_.data());
         if (fd_ < 0) error_ = errno;
     }
@@ -69,6 +78,10 @@ public:
     bool Close() {
         const int fd = fd_;
         fd_ = -1;
+        if ((errno = fault::Inject(fault::Operation::Close)) != 0) {
+            ::close(fd);
+            return false;
+        }
         return ::close(fd) == 0;
     }
     void Commit() { committed_ = true; }
@@ -80,12 +93,21 @@ private:
     bool committed_ = false;
 };
 
+// Some file systems cannot flush a directory. The rename has happened either way and the file
+// holds its new bytes, so a failure here is no failure of the write.
 void FlushDirectory(const fs::path& dir) {
+    if (fault::Inject(fault::Operation::FlushDirectory) != 0) return;
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    // Some file systems cannot flush a directory; the rename has happened either way.
     ::fsync(fd);
     ::close(fd);
+}
+
+// The errno value of an operation: the fault plan's, or the call's own when the call fails.
+template <typename Call>
+int Failure(fault::Operation operation, Call call) {
+    if (const int injected = fault::Inject(operation)) return injected;
+    return call() ? 0 : errno;
 }
 
 }  // namespace
@@ -120,14 +142,23 @@ WriteResult ReplaceFileAtomically(const fs::path& path, std::span<const std::str
     std::string why;
     const auto target = FollowLinks(path, why);
     if (!target) return WriteResult::Failure(why);
+    const fs::path dir = target->has_parent_path() ? target->parent_path() : fs::path(".");
 
     struct stat st {};
-    const bool exists = ::stat(target->c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) return WriteResult::Failure(ErrnoText(errno));
+    struct stat dirSt {};
+    bool exists = true;
+    const int statError = Failure(fault::Operation::ReadPermissions, [&] {
+        exists = ::stat(target->c_str(), &st) == 0;
+        return exists || errno == ENOENT;
+    });
+    if (statError) return WriteResult::Failure(ErrnoText(statError));
+    // Root passes every permission check, so what grants nobody write is read-only here.
+    if (::stat(dir.c_str(), &dirSt) == 0 && (dirSt.st_mode & 0222) == 0) {
+        return WriteResult::Failure("the directory is read-only");
+    }
     mode_t mode = 0666;
     if (exists) {
         if (!S_ISREG(st.st_mode)) return WriteResult::Failure("it is not a regular file");
-        // Root passes every permission check, so a file that grants nobody write is read-only here.
         if ((st.st_mode & 0222) == 0) return WriteResult::Failure("the file is read-only");
         if (::access(target->c_str(), W_OK) != 0) return WriteResult::Failure(ErrnoText(errno));
         mode = st.st_mode & 07777;
@@ -141,17 +172,20 @@ WriteResult ReplaceFileAtomically(const fs::path& path, std::span<const std::str
     if (temp.fd() < 0) return WriteResult::Failure(ErrnoText(temp.error()));
     int error = 0;
     if (!WriteAll(temp.fd(), pieces, error)) return WriteResult::Failure(ErrnoText(error));
-    if (::fchmod(temp.fd(), mode) != 0) return WriteResult::Failure(ErrnoText(errno));
-    if (exists && ::geteuid() == 0 && ::fchown(temp.fd(), st.st_uid, st.st_gid) != 0) {
-        return WriteResult::Failure(ErrnoText(errno));
+    error = Failure(fault::Operation::SetPermissions, [&] {
+        return ::fchmod(temp.fd(), mode) == 0 &&
+               !(exists && ::geteuid() == 0 && ::fchown(temp.fd(), st.st_uid, st.st_gid) != 0);
+    });
+    if (error) return WriteResult::Failure(ErrnoText(error));
+    if ((error = Failure(fault::Operation::Flush, [&] { return ::fsync(temp.fd()) == 0; }))) {
+        return WriteResult::Failure(ErrnoText(error));
     }
-    if (::fsync(temp.fd()) != 0) return WriteResult::Failure(ErrnoText(errno));
     if (!temp.Close()) return WriteResult::Failure(ErrnoText(errno));
-    if (::rename(temp.name().c_str(), target->c_str()) != 0) {
-        return WriteResult::Failure(ErrnoText(errno));
-    }
+    error = Failure(fault::Operation::Rename,
+                    [&] { return ::rename(temp.name().c_str(), target->c_str()) == 0; });
+    if (error) return WriteResult::Failure(ErrnoText(error));
     temp.Commit();
-    FlushDirectory(target->has_parent_path() ? target->parent_path() : fs::path("."));
+    FlushDirectory(dir);
     return WriteResult::Success();
 }
 

@@ -29,7 +29,15 @@ scenario() {
   mkdir -p "$dir" && printf '%s' "$before" >"$dir/c5ee.ini"
   (cd "$dir" && exec $launcher "$binary" >"$dir/out.log" 2>&1) &
   local app=$!
-  xdotool windowactivate --sync "$(wait_for_window Morvane)" >/dev/null 2>&1 || true
+  local window
+  window="$(wait_for_window Morvane)"
+  # Keys go to the active window: wait until it is ours, and Wine until it has settled.
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && break
+    xdotool windowactivate "$window" >/dev/null 2>&1 || true
+    sleep 0.05
+  done
+  sleep 0.5
   "$@"
   local status=0
   wait "$app" || status=$?

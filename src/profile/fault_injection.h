@@ -1,0 +1,31 @@
+// In test builds, makes chosen operations of the write path fail, or kills the process at one.
+#pragma once
+
+namespace morvane::profile::fault {
+
+enum class Operation {
+    ReadPermissions,
+    CreateTemporary,
+    Write,
+    SetPermissions,
+    Flush,
+    Close,
+    Rename,
+    FlushDirectory,
+};
+
+#ifdef MORVANE_FAULT_INJECTION
+// The next `operation` fails with `error` (an errno value).
+void FailNext(Operation operation, int error);
+// The process kills itself (SIGKILL) just before its `n`th operation, counted from 1.
+void KillAt(int n);
+void Reset();
+// Operations run since the last Reset.
+int Count();
+// Called before each operation: the errno value it is to fail with, or 0.
+int Inject(Operation operation);
+#else
+inline int Inject(Operation) { return 0; }
+#endif
+
+}  // namespace morvane::profile::fault
