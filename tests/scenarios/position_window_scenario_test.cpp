@@ -1,12 +1,15 @@
 // Whole-program scenarios on the headless backend, through the real frame, store and files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/program_frame.h"
 #include "platform/headless/headless_backend.h"
+#include "profile/fault_injection.h"
 #include "support/scratch_directory.h"
 #include "ui/position_messages.h"
 #include "ui/position_procedure.h"
@@ -176,6 +179,22 @@ TEST_F(PositionWindowScenario, ReadOnlyFileGivesTheFailureMessageAndKeepsTheWind
         << person.dialogs[0].text;
     EXPECT_EQ(person.shownText(control::kXpos), "77") << "the user's value is kept";
 }
+
+#ifdef MORVANE_FAULT_INJECTION
+TEST_F(PositionWindowScenario, AFullDiskKeepsTheValuesAndSaveWorksOnceTheCauseIsGone) {
+    Ide(kFour);
+    profile::fault::Reset();
+    profile::fault::FailNext(profile::fault::Operation::Write, ENOSPC);
+    person.type("77").click(control::kSave).dismiss();  // the disk is full
+    person.click(control::kSave).dismiss();             // and then it is not
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(person.dialogs.size(), 2u);
+    EXPECT_EQ(person.dialogs[0].caption, message::kNotWrittenCaption);
+    EXPECT_NE(person.dialogs[0].text.find(std::strerror(ENOSPC)), std::string::npos);
+    EXPECT_EQ(person.dialogs[1].caption, message::kWrittenCaption);
+    EXPECT_EQ(IdeFile(), "[Fieldbox]\r\nxpos=77\r\nypos=20\r\nwidth=300\r\nheight=400\r\n");
+}
+#endif
 
 }  // namespace
 }  // namespace morvane
