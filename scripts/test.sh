@@ -16,3 +16,6 @@ done
 
 echo "== windows build and tests under Wine"
 scripts/test-windows.sh
+
+echo "== fuzzing, 15 seconds per target"
+scripts/fuzz.sh 15

@@ -209,7 +209,7 @@ std::vector<Splice> PlanValues(std::string_view text, std::string_view section,
     if (anyAdded) {
         // Splices must stay in file order: the insertion goes after every replacement before it.
         auto it = splices.begin();
-        while (it != splices.end() && it->offset < added.offset) ++it;
+        while (it != splices.end() && it->offset <= added.offset) ++it;
         splices.insert(it, std::move(added));
     }
     return splices;

@@ -98,11 +98,21 @@ void NumericSpinBox::setDigit(int index, int digit) {
 void NumericSpinBox::clearSelection() {
     const int from = std::min(selection_.anchor, selection_.caret);
     const int to = std::max(selection_.anchor, selection_.caret);
+    int selectedDigits = 0;
     for (int i = from; i < to; ++i) {
         if (text_[i] == '-') negative_ = false;
+        if (IsDigitPosition(i)) ++selectedDigits;
+    }
+    if (to == kPictureWidth) {
+        // The digits at the end go, and those before them move right: typing then goes on there.
+        magnitude_ /= PowerOfTen(selectedDigits);
+        moveCaret(kPictureWidth);
+        return;
+    }
+    for (int i = from; i < to; ++i) {
         if (IsDigitPosition(i)) setDigit(i, 0);
     }
-    moveCaret(to == kPictureWidth ? kPictureWidth : from);
+    moveCaret(from);
 }
 
 KeyOutcome NumericSpinBox::typeDigit(int digit) {
@@ -175,6 +185,7 @@ KeyOutcome NumericSpinBox::paste(Clipboard& clipboard) {
 KeyOutcome NumericSpinBox::key(const KeyPress& press, Clipboard& clipboard) {
     const std::string before = text_;
     const KeyOutcome outcome = edit(press, clipboard);
+    refresh();
     if (text_ != before) changed_ = true;
     return outcome;
 }

@@ -35,8 +35,9 @@ private:
     KeyOutcome separator();
     KeyOutcome paste(Clipboard& clipboard);
     void copySelection(Clipboard& clipboard) const;
-    // Turns the selected digits into 0 and drops a selected sign; the caret goes to the
-    // selection's start, or to the end of the field when the selection reaches it.
+    // Takes the selection out: a selected sign goes; selected digits at the end of the field go
+    // and the caret stays at the end, other selected digits turn into 0 and the caret goes to
+    // the selection's start.
     void clearSelection();
     void setDigit(int index, int digit);
     int digitCount() const;

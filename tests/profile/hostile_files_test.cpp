@@ -1,6 +1,7 @@
 // Files that no IDE wrote: each is read without harm, and a save changes only the four keys' lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,6 +121,9 @@ TEST(HostileFiles, AreReadWithoutHarmAndSavedChangingOnlyTheKeysLines) {
         EXPECT_TRUE(PositionStore::Read(again)) << file.what;
         EXPECT_EQ(again, saved) << file.what;
     }
+    std::printf(
+        "[ figures  ] %zu hostile files read and saved, only the four keys' lines changed\n",
+        std::size(files));
 }
 
 }  // namespace

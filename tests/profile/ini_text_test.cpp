@@ -107,6 +107,9 @@ TEST(PlanValues, WritesSeveralKeysInOnePass) {
     EXPECT_EQ(
         Apply("[Other]\r\na=1\r\n", four),
         "[Other]\r\na=1\r\n[Fieldbox]\r\nxpos=10\r\nypos=-20\r\nwidth=0\r\nheight=2147483647\r\n");
+    EXPECT_EQ(Apply("[Fieldbox]\r\nwidth=", four),
+              "[Fieldbox]\r\nwidth=0\r\nxpos=10\r\nypos=-20\r\nheight=2147483647\r\n")
+        << "an empty value on a last line without a line break";
     EXPECT_EQ(Apply("[Fieldbox]\r\nheight=1\r\nother=x\r\nypos=2\r\n", four),
               "[Fieldbox]\r\nheight=2147483647\r\nother=x\r\nypos=-20\r\nxpos=10\r\nwidth=0\r\n");
 }

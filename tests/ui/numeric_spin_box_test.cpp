@@ -110,6 +110,18 @@ TEST(NumericSpinBox, EditingRules) {
     }
 }
 
+TEST(NumericSpinBox, TypingOverASelection) {
+    Field atEnd(-1234112341);
+    atEnd.box.place({2, 14});  // "1,|234,112,341|" of "-1,234,112,341"
+    EXPECT_EQ(atEnd.play("5"), 0);
+    EXPECT_EQ(atEnd.shown(), "-15") << "the selected digits at the end go; typing goes on there";
+    Field inside(1234567);
+    inside.box.place({7, 10});  // "234" of "     1,234,567"
+    inside.play("9");
+    EXPECT_EQ(inside.shown(), "1,900,567")
+        << "selected digits inside turn into 0, typing overwrites";
+}
+
 TEST(NumericSpinBox, KeysThatAreNotForTheText) {
     Field field(5);
     for (Key key : {Key::Enter, Key::Tab, Key::Escape}) {
