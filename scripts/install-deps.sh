@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang clang-format libgtest-dev googletest libbenchmark-dev qt6-base-dev
-          g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb openbox xdotool x11-utils imagemagick)
+          g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb openbox xdotool x11-utils imagemagick
+          lintian unzip)
 [ "${1:-}" = "--run-only" ] && packages=(cmake ninja-build g++ qt6-base-dev)
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Morvane and runs every test: the debug build, the AddressSanitizer+UBSan build, and the
-# Windows build under Wine.
+# Builds Morvane and runs every test: the debug build, the AddressSanitizer+UBSan build, the
+# Windows build under Wine, the fuzz targets for a bounded time, and the packages once installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,3 +19,6 @@ scripts/test-windows.sh
 
 echo "== fuzzing, 15 seconds per target"
 scripts/fuzz.sh 15
+
+echo "== packages, installed and started as a user gets them"
+scripts/test-packages.sh

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the release packages into build/packages: the Debian package, and the win64 and win32 zips.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+scripts/install-deps.sh
+out="$root/build/packages"
+mkdir -p "$out"
+cmake --preset release >/dev/null
+cmake --build --preset release
+(cd build/release && cpack -B "$out" >/dev/null)
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target morvane
+(cd build/windows && cpack -B "$out" >/dev/null)
+cmake --preset windows-i686 -DMORVANE_TESTS=OFF >/dev/null
+cmake --build --preset windows-i686 --target morvane
+(cd build/windows-i686 && cpack -B "$out" >/dev/null)
+rm -rf "$out/_CPack_Packages"
+ls -l "$out"

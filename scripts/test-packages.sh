@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Checks the packages as a user gets them: their contents and lintian; then installs the .deb,
+# saves through the installed /usr/bin/morvane with real X input, does the same with morvane.exe
+# from the win64 zip under Wine, and removes the .deb again, leaving nothing of it behind.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+scripts/package.sh >/dev/null
+version=$(sed -n 's/^project(morvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+packages="$root/build/packages"
+deb="$packages/morvane_${version}_amd64.deb"
+failures=0
+check() {
+  if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAILED: $1: got [$2] want [$3]"; failures=$((failures + 1)); fi
+}
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort | tr '\n' ' ')
+check "deb contents" "$contents" "./usr/bin/morvane ./usr/share/doc/morvane/README.md ./usr/share/doc/morvane/changelog.gz ./usr/share/doc/morvane/copyright ./usr/share/man/man1/morvane.1.gz "
+check "deb depends on runtime packages only" "$(dpkg-deb -f "$deb" Depends | grep -c -- '-dev' || true)" 0
+check "lintian: no errors" "$(lintian --no-tag-display-limit "$deb" 2>/dev/null | grep -c '^E:' || true)" 0
+for arch in win64 win32; do
+  check "$arch zip contents" "$(unzip -Z1 "$packages/morvane-$version-$arch.zip" | sort | tr '\n' ' ')" \
+    "LICENSE.txt README.txt morvane.exe "
+done
+check "README.txt has CRLF line endings" \
+  "$(unzip -p "$packages/morvane-$version-win64.zip" README.txt | grep -c $'[^\r]$' || true)" 0
+
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "$deb" >/dev/null
+installed=$(dpkg -L morvane)
+if bash tests/e2e/x11_end_to_end.sh /usr/bin/morvane; then check "installed morvane saves" ok ok; else check "installed morvane saves" failed ok; fi
+
+unpacked="$(mktemp -d)"
+unzip -q "$packages/morvane-$version-win64.zip" -d "$unpacked"
+if bash tests/e2e/x11_end_to_end.sh "$unpacked/morvane.exe" wine; then check "morvane.exe from the zip saves" ok ok
+else check "morvane.exe from the zip saves" failed ok; fi
+rm -rf "$unpacked"
+
+DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q morvane >/dev/null
+left=""
+while read -r path; do
+  [ -e "$path" ] && [ ! -d "$path" ] && left="$left $path"
+done <<<"$installed"
+check "nothing of the package is left after removal" "$left" ""
+
+echo "$((failures == 0 ? 1 : 0)) passed, $((failures == 0 ? 0 : 1)) failed"
+[ "$failures" -eq 0 ]
