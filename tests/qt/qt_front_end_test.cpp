@@ -16,6 +16,7 @@
 #include "platform/qt/qt_widgets.h"
 #include "qt/qt_person.h"
 #include "store/position_store.h"
+#include "support/observed_backend.h"
 #include "support/scratch_directory.h"
 #include "toolkit/geometry.h"
 #include "ui/position_messages.h"
@@ -33,22 +34,7 @@ using testing::WriteBytes;
 
 constexpr const char* kFour = "[Fieldbox]\r\nxpos=10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n";
 
-// The real backend, with the beep and the dialogs counted on their way to Qt.
-class ObservedBackend : public qt::QtBackend {
-public:
-    void beep() override {
-        ++beeps;
-        QtBackend::beep();
-    }
-    void showMessage(const MessageDialog& dialog) override {
-        dialogs.push_back(dialog);
-        windowVisibleAtDialog.push_back(window() && window()->isVisible());
-        QtBackend::showMessage(dialog);
-    }
-    int beeps = 0;
-    std::vector<MessageDialog> dialogs;
-    std::vector<bool> windowVisibleAtDialog;
-};
+using ObservedBackend = testing::ObservedBackend<qt::QtBackend>;
 
 class QtFrontEnd : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "framework/error_reporter.h"
 #include "platform/win32/win32_backend.h"
 #include "store/position_store.h"
+#include "support/observed_backend.h"
 #include "support/scratch_directory.h"
 #include "toolkit/geometry.h"
 #include "ui/position_messages.h"
@@ -27,22 +28,7 @@ using testing::WriteBytes;
 
 constexpr const char* kFour = "[Fieldbox]\r\nxpos=10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n";
 
-// The real backend, with the beeps and the dialogs counted on their way to Windows.
-class ObservedBackend : public win32::Win32Backend {
-public:
-    void beep() override {
-        ++beeps;
-        Win32Backend::beep();
-    }
-    void showMessage(const MessageDialog& dialog) override {
-        dialogs.push_back(dialog);
-        windowVisibleAtDialog.push_back(window() && IsWindowVisible(window()));
-        Win32Backend::showMessage(dialog);
-    }
-    int beeps = 0;
-    std::vector<MessageDialog> dialogs;
-    std::vector<bool> windowVisibleAtDialog;
-};
+using ObservedBackend = testing::ObservedBackend<win32::Win32Backend>;
 
 std::wstring Text(HWND hwnd) {
     wchar_t buffer[256] = {};

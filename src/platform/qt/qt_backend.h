@@ -38,6 +38,7 @@ public:
     // The native window while it exists, for tests and screenshots.
     QWidget* window() const { return window_.get(); }
     QWidget* control(int number) const;
+    bool windowVisible() const { return window_ && window_->isVisible(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -41,6 +41,7 @@ public:
     // The native window and controls while they exist, for tests and screenshots.
     HWND window() const { return window_; }
     HWND control(int number) const;
+    bool windowVisible() const { return window_ && IsWindowVisible(window_); }
     // The arrow button of a spin box: +1 the upper, -1 the lower.
     HWND arrow(int number, int direction) const;
 
