@@ -12,7 +12,7 @@ cmake --build --preset release
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target morvane
 (cd build/windows && cpack -B "$out" >/dev/null)
-cmake --preset windows-i686 -DMORVANE_TESTS=OFF >/dev/null
+cmake --preset windows-i686 >/dev/null
 cmake --build --preset windows-i686 --target morvane
 (cd build/windows-i686 && cpack -B "$out" >/dev/null)
 rm -rf "$out/_CPack_Packages"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows preset and runs its tests under Wine in a fresh prefix, on Xvfb and openbox.
+# Cross-builds the Windows tests (and the 32-bit program) and runs them under Wine in a fresh prefix,
+# on Xvfb and openbox.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 scripts/install-deps.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows
-cmake --preset windows-i686 -DMORVANE_TESTS=OFF >/dev/null
+cmake --preset windows-tests >/dev/null
+cmake --build --preset windows-tests
+cmake --preset windows-i686 >/dev/null
 cmake --build --preset windows-i686 --target morvane
 
 work="$(mktemp -d)"

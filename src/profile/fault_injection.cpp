@@ -2,6 +2,7 @@
 #include "profile/fault_injection.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 
 namespace morvane::profile::fault {
@@ -34,7 +35,13 @@ int Count() { return CurrentPlan().count; }
 
 int Inject(Operation operation) {
     Plan& plan = CurrentPlan();
-    if (++plan.count == plan.killAt) std::raise(SIGKILL);
+    if (++plan.count == plan.killAt) {
+#ifdef SIGKILL
+        std::raise(SIGKILL);
+#else
+        std::_Exit(kKilledExitCode);
+#endif
+    }
     if (plan.failing != operation) return 0;
     plan.failing.reset();
     return plan.error;

@@ -14,15 +14,19 @@ enum class Operation {
     FlushDirectory,
 };
 
+// The exit code of a process killed by its fault plan, where no signal can kill it.
+inline constexpr int kKilledExitCode = 137;
+
 #ifdef MORVANE_FAULT_INJECTION
-// The next `operation` fails with `error` (an errno value).
+// The next `operation` fails with `error`: an errno value, or a Windows error code on Windows.
 void FailNext(Operation operation, int error);
-// The process kills itself (SIGKILL) just before its `n`th operation, counted from 1.
+// The process kills itself (SIGKILL, or an immediate exit where there is none) just before its
+// `n`th operation, counted from 1.
 void KillAt(int n);
 void Reset();
 // Operations run since the last Reset.
 int Count();
-// Called before each operation: the errno value it is to fail with, or 0.
+// Called before each operation: the error it is to fail with, or 0.
 int Inject(Operation operation);
 #else
 inline int Inject(Operation) { return 0; }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "profile/fault_injection.h"
 #include "profile/file_system.h"
 
 namespace morvane::profile {
@@ -44,23 +45,39 @@ public:
     bool Close() {
         const HANDLE h = h_;
         h_ = INVALID_HANDLE_VALUE;
-        return CloseHandle(h) != 0;
+        return h == INVALID_HANDLE_VALUE || CloseHandle(h) != 0;
+    }
+    void Reset(HANDLE h) {
+        Close();
+        h_ = h;
     }
 
 private:
     HANDLE h_;
 };
 
-bool WriteAll(HANDLE file, std::span<const std::string_view> pieces) {
+// The Windows error of an operation: the fault plan's, or the call's own when the call fails.
+template <typename Call>
+DWORD Failed(fault::Operation operation, Call call) {
+    if (const int injected = fault::Inject(operation)) return static_cast<DWORD>(injected);
+    return call() ? 0 : GetLastError();
+}
+
+// Written in chunks of at most 64 KiB, each one operation of its own.
+DWORD WriteAll(HANDLE file, std::span<const std::string_view> pieces) {
     for (std::string_view piece : pieces) {
         while (!piece.empty()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(piece.size(), 1u << 30));
             DWORD written = 0;
-            if (!WriteFile(file, piece.data(), chunk, &written, nullptr)) return false;
+            const DWORD error = Failed(fault::Operation::Write, [&] {
+                const DWORD chunk =
+                    static_cast<DWORD>(std::min<std::size_t>(piece.size(), 1u << 16));
+                return WriteFile(file, piece.data(), chunk, &written, nullptr) != 0;
+            });
+            if (error) return error;
             piece.remove_prefix(written);
         }
     }
-    return true;
+    return 0;
 }
 
 }  // namespace
@@ -92,12 +109,18 @@ std::optional<std::string> ReadRegularFile(const fs::path& path) {
 }
 
 WriteResult ReplaceFileAtomically(const fs::path& path, std::span<const std::string_view> pieces) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) return Failure();
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    bool exists = true;
+    DWORD error = Failed(fault::Operation::ReadPermissions, [&] {
+        attributes = GetFileAttributesW(path.c_str());
+        exists = attributes != INVALID_FILE_ATTRIBUTES;
+        return exists || GetLastError() == ERROR_FILE_NOT_FOUND;
+    });
+    if (error) return Failure(error);
     if (exists) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
             return WriteResult::Failure("it is not a regular file");
+        }
         if (attributes & FILE_ATTRIBUTE_READONLY)
             return WriteResult::Failure("the file is read-only");
         // A program that holds the file open without sharing write access keeps us out: say so
@@ -109,24 +132,33 @@ WriteResult ReplaceFileAtomically(const fs::path& path, std::span<const std::str
 
     const fs::path temp = path.parent_path() / (L"." + path.filename().wstring() + L".morvane-" +
                                                 std::to_wstring(GetCurrentProcessId()));
-    Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr));
-    if (!file.valid()) return Failure();
-    auto fail = [&](DWORD error) {
+    Handle file(INVALID_HANDLE_VALUE);
+    error = Failed(fault::Operation::CreateTemporary, [&] {
+        file.Reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr));
+        return file.valid();
+    });
+    if (error) return Failure(error);
+    auto fail = [&](DWORD why) {
         file.Close();
         DeleteFileW(temp.c_str());
-        return Failure(error);
+        return Failure(why);
     };
-    if (!WriteAll(file.get(), pieces)) return fail(GetLastError());
-    if (!FlushFileBuffers(file.get())) return fail(GetLastError());
-    if (!file.Close()) return fail(GetLastError());
-    SetFileAttributesW(temp.c_str(), exists ? attributes : FILE_ATTRIBUTE_NORMAL);
-    if (!MoveFileExW(temp.c_str(), path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
-        DeleteFileW(temp.c_str());
-        return Failure(error);
+    if ((error = WriteAll(file.get(), pieces))) return fail(error);
+    if ((error =
+             Failed(fault::Operation::Flush, [&] { return FlushFileBuffers(file.get()) != 0; }))) {
+        return fail(error);
     }
+    if ((error = Failed(fault::Operation::Close, [&] { return file.Close(); }))) return fail(error);
+    error = Failed(fault::Operation::SetPermissions, [&] {
+        return SetFileAttributesW(temp.c_str(), exists ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
+    });
+    if (error) return fail(error);
+    error = Failed(fault::Operation::Rename, [&] {
+        return MoveFileExW(temp.c_str(), path.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    });
+    if (error) return fail(error);
     return WriteResult::Success();
 }
 

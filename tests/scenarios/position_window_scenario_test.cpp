@@ -183,14 +183,21 @@ TEST_F(PositionWindowScenario, ReadOnlyFileGivesTheFailureMessageAndKeepsTheWind
 #ifdef MORVANE_FAULT_INJECTION
 TEST_F(PositionWindowScenario, AFullDiskKeepsTheValuesAndSaveWorksOnceTheCauseIsGone) {
     Ide(kFour);
+#ifdef _WIN32
+    const int diskFull = 112;  // ERROR_DISK_FULL
+    const std::string reason = "the disk is full";
+#else
+    const int diskFull = ENOSPC;
+    const std::string reason = std::strerror(ENOSPC);
+#endif
     profile::fault::Reset();
-    profile::fault::FailNext(profile::fault::Operation::Write, ENOSPC);
+    profile::fault::FailNext(profile::fault::Operation::Write, diskFull);
     person.type("77").click(control::kSave).dismiss();  // the disk is full
     person.click(control::kSave).dismiss();             // and then it is not
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(person.dialogs.size(), 2u);
     EXPECT_EQ(person.dialogs[0].caption, message::kNotWrittenCaption);
-    EXPECT_NE(person.dialogs[0].text.find(std::strerror(ENOSPC)), std::string::npos);
+    EXPECT_NE(person.dialogs[0].text.find(reason), std::string::npos) << person.dialogs[0].text;
     EXPECT_EQ(person.dialogs[1].caption, message::kWrittenCaption);
     EXPECT_EQ(IdeFile(), "[Fieldbox]\r\nxpos=77\r\nypos=20\r\nwidth=300\r\nheight=400\r\n");
 }
