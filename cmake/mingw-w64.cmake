@@ -1,0 +1,17 @@
+# Cross-compiling for Windows with Debian's mingw-w64; MORVANE_WINDOWS_ARCH is x86_64 or i686.
+if(NOT MORVANE_WINDOWS_ARCH)
+  set(MORVANE_WINDOWS_ARCH x86_64)
+endif()
+set(triplet ${MORVANE_WINDOWS_ARCH}-w64-mingw32)
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${MORVANE_WINDOWS_ARCH})
+set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)
+set(CMAKE_RC_COMPILER ${triplet}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Windows has no mingw runtime: every program carries its own.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
