@@ -3,8 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang clang-format libgtest-dev googletest libbenchmark-dev qt6-base-dev
-          g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 xvfb openbox xdotool x11-utils imagemagick
-          lintian unzip)
+          g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 fonts-wine xvfb openbox xdotool x11-utils imagemagick
+          lintian unzip dpkg-dev libclang-rt-14-dev python3)
 [ "${1:-}" = "--run-only" ] && packages=(cmake ninja-build g++ qt6-base-dev)
 
 missing=()
@@ -17,4 +17,4 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
