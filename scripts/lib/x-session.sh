@@ -25,7 +25,7 @@ stop_x_session() {
 # The id of the visible window with exactly this title, waiting for it to appear.
 wait_for_window() {
   local id
-  for _ in $(seq 2000); do
+  for _ in $(seq 4000); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1 || true)
     [ -n "$id" ] && echo "$id" && return 0
     sleep 0.01
