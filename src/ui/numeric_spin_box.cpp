@@ -43,8 +43,15 @@ void NumericSpinBox::redisplay() {
 void NumericSpinBox::enter() {
     editing_ = true;
     load();
-    selection_ = {0, kPictureWidth};
     refresh();
+    selectAll();
+}
+
+// The blanks that fill the picture on the left are not selected: the user sees the number selected.
+void NumericSpinBox::selectAll() {
+    const std::size_t first = text_.find_first_not_of(' ');
+    selection_ = {static_cast<int>(first == std::string::npos ? text_.size() : first),
+                  static_cast<int>(text_.size())};
 }
 
 bool NumericSpinBox::leave() {
@@ -70,7 +77,7 @@ StepOutcome NumericSpinBox::step(int delta) {
     bound_ = static_cast<std::int32_t>(next);
     load();
     refresh();
-    selection_ = {0, static_cast<int>(text_.size())};
+    selectAll();
     return outcome;
 }
 

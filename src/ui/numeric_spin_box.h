@@ -44,6 +44,7 @@ private:
     void load();
     void refresh();
     void moveCaret(int to);
+    void selectAll();
 
     std::int32_t& bound_;
     bool editing_ = false;

@@ -154,7 +154,7 @@ TEST(NumericSpinBox, StepStoresAnEditFirstAndStopsAtTheEnds) {
     EXPECT_TRUE(afterEdit.stored);
     EXPECT_TRUE(afterEdit.stepped);
     EXPECT_EQ(field.value, 10);
-    EXPECT_EQ(field.box.selection(), (Selection{0, 14})) << "the whole text is selected";
+    EXPECT_EQ(field.box.selection(), (Selection{12, 14})) << "the whole number, 10, is selected";
 
     Field top(2147483647);
     const StepOutcome atTop = top.box.step(+1);
