@@ -10,9 +10,9 @@
 namespace morvane {
 
 // What an operation answers: whether the toolkit's own handling of the current event goes on.
-enum class Outcome { GoOn, Skip, Failed, AlreadyRun };
+enum class Outcome { GoOn, Skip, AlreadyRun };
 
-enum class Response { None, Completed, Cancelled };
+enum class Response { None, Cancelled };
 
 class WindowController {
 public:

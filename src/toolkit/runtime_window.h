@@ -43,9 +43,6 @@ public:
     // A modal message over the window, visible or not; returns when dismissed.
     void message(std::string_view caption, std::string_view text, StockIcon icon);
 
-    int focused() const { return focused_; }
-    const WindowLayout& layout() const { return layout_; }
-
 private:
     struct Control {
         const ControlDeclaration* declaration;
