@@ -1,6 +1,8 @@
 # Installation and packages: a Debian package on Linux, a zip of morvane.exe on Windows.
 set(CPACK_PACKAGE_NAME morvane)
+set(MORVANE_MAINTAINER "The Morvane developers <morvane@users.noreply.github.com>")
 set(CPACK_PACKAGE_VENDOR "The Morvane developers")
+set(CPACK_PACKAGE_CONTACT ${MORVANE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "corrects the Fieldbox toolbox position of the Clarion 5 IDE")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
@@ -26,11 +28,17 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   set(doc share/doc/morvane)
+  # A package without a Debian revision is native: its changelog.gz must be in Debian's format.
   add_custom_command(
     OUTPUT morvane.1.gz changelog.gz
     COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/morvane.1 > morvane.1.gz
-    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/CHANGELOG.md > changelog.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/morvane.1 ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+    COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DPACKAGE=morvane
+            -DMAINTAINER=${MORVANE_MAINTAINER} -DOUTPUT=changelog -P
+            ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
+    COMMAND gzip -9n -f changelog
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/morvane.1 ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+            ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
+    VERBATIM)
   add_custom_target(package_documents ALL DEPENDS morvane.1.gz changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/morvane.1.gz DESTINATION share/man/man1)
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
@@ -39,7 +47,7 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Morvane developers <morvane@example.org>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MORVANE_MAINTAINER})
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -17,7 +17,7 @@ check() {
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort | tr '\n' ' ')
 check "deb contents" "$contents" "./usr/bin/morvane ./usr/share/doc/morvane/README.md ./usr/share/doc/morvane/changelog.gz ./usr/share/doc/morvane/copyright ./usr/share/man/man1/morvane.1.gz "
 check "deb depends on runtime packages only" "$(dpkg-deb -f "$deb" Depends | grep -c -- '-dev' || true)" 0
-check "lintian: no errors" "$(lintian --no-tag-display-limit "$deb" 2>/dev/null | grep -c '^E:' || true)" 0
+check "lintian: no errors or warnings" "$(lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep -c '^[EW]:' || true)" 0
 for arch in win64 win32; do
   check "$arch zip contents" "$(unzip -Z1 "$packages/morvane-$version-$arch.zip" | sort | tr '\n' ' ')" \
     "LICENSE.txt README.txt morvane.exe "
