@@ -1,10 +1,11 @@
-# The layers of src/ and what each may include: the one table that the build and the include test read.
+# The layers of src/ and what each may include: the one table that the build and its checks read.
 #
 # A layer is a folder of src/ and holds the files directly in it. Besides its own headers, a layer's
 # files may include the headers of the layers it names, or single headers (a path ending in .h)
-# where it may use no more of that layer. The build links each layer's library
-# to the layers it names and gives it only their include roots; tests/layers/check_includes.cmake
-# checks every include of src/ against the table itself, so a header-only slip is caught too.
+# where it may use no more of that layer. The build links each layer's library to the layers it
+# names and gives it only their include roots (which carry what their own headers include), and
+# cmake/check_includes.cmake holds every include of src/ to the table itself, in each build and as
+# a test, so that a slip those roots let through fails too.
 set(MORVANE_LAYERS)
 macro(morvane_layer_rule name folder)
   list(APPEND MORVANE_LAYERS ${name})

@@ -17,7 +17,7 @@ set(cases
 
 function(check_copy expect_fault)
   execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_ROOT=${SCRATCH} -P
-                          ${SOURCE_ROOT}/tests/layers/check_includes.cmake
+                          ${SOURCE_ROOT}/cmake/check_includes.cmake
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(expect_fault STREQUAL "")
     if(NOT status EQUAL 0)

@@ -1,7 +1,7 @@
-# Fails, naming each one, on every #include "..." of src/ that cmake/layers.cmake forbids its layer.
+# Fails, naming each, on every #include "..." of src/ that cmake/layers.cmake forbids its layer.
 # cmake -DSOURCE_ROOT=<folder holding src/> -P check_includes.cmake
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/layers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 
 set(src ${SOURCE_ROOT}/src)
 file(GLOB_RECURSE files RELATIVE ${src} ${src}/*.h ${src}/*.cpp)
