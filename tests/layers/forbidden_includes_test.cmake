@@ -3,16 +3,17 @@
 # cmake -DSOURCE_ROOT=<project> -DSCRATCH=<scratch folder> -P forbidden_includes_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# file to append to | include added | what the failure must say
+# file to append to | header it includes ("..." unless in <>) | what the failure must say
 set(cases
-    "toolkit/backend.h|ui/numeric_spin_box.h|\"ui/numeric_spin_box.h\" is in layer ui, which toolkit may not use (only toolkit)"
-    "store/value_text.cpp|platform/headless/headless_backend.h|is in layer headless, which store may"
-    "profile/profile.h|store/toolbox_position.h|is in layer store, which profile may not use (only profile)"
+    "toolkit/backend.h|ui/numeric_spin_box.h|in layer ui, which toolkit may not use (only toolkit)"
+    "store/value_text.cpp|platform/headless/headless_backend.h|in layer headless, which store may"
+    "profile/profile.h|store/toolbox_position.h|in layer store, which profile may not use (only profile)"
     "framework/settings_manager.cpp|store/position_store.h|is in layer store, which framework may"
     "platform/qt/qt_widgets.h|platform/win32/win32_text.h|is in layer win32, which qt may"
     "app/main.cpp|platform/qt/qt_backend.h|is in layer qt, which app may"
     "profile/profile.cpp|../toolkit/backend.h|\"../toolkit/backend.h\" is not a path from src/"
     "ui/numeric_picture.cpp|numeric_picture.h|\"numeric_picture.h\" is not a path from src/"
+    "ui/numeric_spin_box.cpp|<profile/profile.h>|<profile/profile.h> is in layer profile, which ui"
     "ui/detail/spin_steps.h||src/ui/detail/spin_steps.h: its folder is no layer")
 
 function(check_copy expect_fault)
@@ -47,7 +48,10 @@ foreach(case IN LISTS cases)
   if(included STREQUAL "")
     file(WRITE ${SCRATCH}/src/${file} "// A header in a folder of its own.\n#pragma once\n")
   else()
-    file(APPEND ${SCRATCH}/src/${file} "#include \"${included}\"\n")
+    if(NOT included MATCHES "^<")
+      set(included "\"${included}\"")
+    endif()
+    file(APPEND ${SCRATCH}/src/${file} "#include ${included}\n")
   endif()
   check_copy("${expect_fault}")
 endforeach()
