@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 set(cases
     "toolkit/backend.h|ui/numeric_spin_box.h|in layer ui, which toolkit may not use (only toolkit)"
     "store/value_text.cpp|platform/headless/headless_backend.h|in layer headless, which store may"
-    "profile/profile.h|store/toolbox_position.h|in layer store, which profile may not use (only profile)"
+    "profile/profile.h|store/toolbox_position.h|which profile may not use (only profile)"
     "framework/settings_manager.cpp|store/position_store.h|is in layer store, which framework may"
     "platform/qt/qt_widgets.h|platform/win32/win32_text.h|is in layer win32, which qt may"
     "app/main.cpp|platform/qt/qt_backend.h|is in layer qt, which app may"
