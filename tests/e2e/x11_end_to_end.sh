@@ -93,6 +93,20 @@ if [ "$launcher" = wine ]; then
   check_file "virtual-store: the copy" "$store/c5ee.ini" "$copy_after_save"
   check_file "virtual-store: the original" "$ide/c5ee.ini" "$before"
   checks=$((checks + 3))
+
+  # Without a copy, an original that refuses the save for lack of access (an immutable folder and
+  # file, which even root may not change) is saved as a new copy, made from the original.
+  rm -rf "$store"
+  if chattr +i "$ide/c5ee.ini" "$ide" 2>/dev/null; then
+    trap 'chattr -i "$ide" "$ide/c5ee.ini"; stop_wine_session; stop_x_session; rm -rf "$work"' EXIT
+    play access-denied "$ide" save_typed
+    chattr -i "$ide" "$ide/c5ee.ini"
+    check_file "access-denied: the new copy" "$store/c5ee.ini" "$after_save"
+    check_file "access-denied: the original" "$ide/c5ee.ini" "$before"
+    checks=$((checks + 3))
+  else
+    echo "skipped: access-denied (no immutable files on this file system)"
+  fi
 fi
 echo "$((checks - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
