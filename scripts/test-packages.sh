@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the packages as a user gets them: their contents and lintian; then installs the .deb,
 # saves through the installed /usr/bin/morvane with real X input, does the same with morvane.exe
-# from the win64 zip under Wine, and removes the .deb again, leaving nothing of it behind.
+# from the win64 zip and from the win32 zip under Wine, and removes the .deb again, leaving
+# nothing of it behind.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -29,11 +30,13 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "$deb" >/dev/nu
 installed=$(dpkg -L morvane)
 if bash tests/e2e/x11_end_to_end.sh /usr/bin/morvane; then check "installed morvane saves" ok ok; else check "installed morvane saves" failed ok; fi
 
-unpacked="$(mktemp -d)"
-unzip -q "$packages/morvane-$version-win64.zip" -d "$unpacked"
-if bash tests/e2e/x11_end_to_end.sh "$unpacked/morvane.exe" wine; then check "morvane.exe from the zip saves" ok ok
-else check "morvane.exe from the zip saves" failed ok; fi
-rm -rf "$unpacked"
+for arch in win64 win32; do
+  unpacked="$(mktemp -d)"
+  unzip -q "$packages/morvane-$version-$arch.zip" -d "$unpacked"
+  if bash tests/e2e/x11_end_to_end.sh "$unpacked/morvane.exe" wine; then check "morvane.exe from the $arch zip saves" ok ok
+  else check "morvane.exe from the $arch zip saves" failed ok; fi
+  rm -rf "$unpacked"
+done
 
 DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q morvane >/dev/null
 left=""

@@ -30,7 +30,11 @@ std::string ErrorText(DWORD error) {
     }
 }
 
-WriteResult Failure(DWORD error = GetLastError()) { return WriteResult::Failure(ErrorText(error)); }
+WriteResult Failure(DWORD error = GetLastError()) {
+    WriteResult result = WriteResult::Failure(ErrorText(error));
+    result.accessDenied = error == ERROR_ACCESS_DENIED;
+    return result;
+}
 
 class Handle {
 public:

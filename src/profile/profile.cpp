@@ -40,13 +40,35 @@ std::string Refusal(std::span<const KeyValue> values, std::string_view section) 
     return {};
 }
 
+// The file at `from` with the keys set, saved to `to` (the same file, or its VirtualStore copy).
+WriteResult SaveEdited(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::string_view section, std::span<const KeyValue> values) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(from, ec);
+    const auto raw = ReadRegularFile(from);
+    if (exists && !raw) return WriteResult::Failure("the file cannot be read");
+    const std::string empty;
+    const ProfileText text(raw ? *raw : empty);
+    const auto splices = PlanValues(text.body(), section, values);
+    if (text.encoding() != Encoding::Bytes) {
+        const std::string bytes = text.EncodeUtf16(ApplySplices(text.body(), splices));
+        const std::string_view piece(bytes);
+        return ReplaceFileAtomically(to, std::span(&piece, 1));
+    }
+    std::vector<std::string_view> pieces{text.byteOrderMark()};
+    for (std::string_view p : SplicedPieces(text.body(), splices)) pieces.push_back(p);
+    return ReplaceFileAtomically(to, pieces);
+}
+
 }  // namespace
 
 std::vector<std::string> ReadStrings(std::string_view section,
                                      std::span<const std::string_view> keys,
                                      std::string_view defaultText, std::string_view fileName) {
     std::vector<std::string> result(keys.size(), std::string(defaultText));
-    const auto raw = ReadRegularFile(ResolveProfilePath(fileName));
+    const ProfileLocation location = ResolveProfilePath(fileName);
+    if (location.path.empty()) return result;
+    const auto raw = ReadRegularFile(location.path);
     if (!raw) return result;
     const ProfileText text(*raw);
     const auto found = FindValues(text.body(), section, keys);
@@ -64,22 +86,25 @@ std::string ReadString(std::string_view section, std::string_view key, std::stri
 WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> values,
                          std::string_view fileName) {
     if (std::string why = Refusal(values, section); !why.empty()) return WriteResult::Failure(why);
-    const auto path = ResolveProfilePath(fileName);
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(path, ec);
-    const auto raw = ReadRegularFile(path);
-    if (exists && !raw) return WriteResult::Failure("the file cannot be read");
-    const std::string empty;
-    const ProfileText text(raw ? *raw : empty);
-    const auto splices = PlanValues(text.body(), section, values);
-    if (text.encoding() != Encoding::Bytes) {
-        const std::string bytes = text.EncodeUtf16(ApplySplices(text.body(), splices));
-        const std::string_view piece(bytes);
-        return ReplaceFileAtomically(path, std::span(&piece, 1));
+    const ProfileLocation location = ResolveProfilePath(fileName);
+    if (location.path.empty()) return WriteResult::Failure(location.problem);
+    const std::filesystem::path& copy = location.virtualStoreCopy;
+    WriteResult written = SaveEdited(location.path, location.path, section, values);
+    if (written || copy.empty()) return written;
+    if (location.path == copy) {
+        written.reason = "its VirtualStore copy, " + DisplayName(copy) +
+                         ", cannot be written: " + written.reason;
+    } else if (written.accessDenied) {
+        // As Windows does for the IDE: the refused save goes to the copy, made from the original.
+        std::error_code ec;
+        std::filesystem::create_directories(copy.parent_path(), ec);
+        written = SaveEdited(location.path, copy, section, values);
+        if (!written) {
+            written.reason = "access is denied, and its VirtualStore copy, " + DisplayName(copy) +
+                             ", cannot be written either: " + written.reason;
+        }
     }
-    std::vector<std::string_view> pieces{text.byteOrderMark()};
-    for (std::string_view p : SplicedPieces(text.body(), splices)) pieces.push_back(p);
-    return ReplaceFileAtomically(path, pieces);
+    return written;
 }
 
 }  // namespace morvane::profile

@@ -74,6 +74,20 @@ TEST_F(ProfileTest, NamesResolveAgainstTheCurrentOrTheWindowsDirectory) {
 }
 
 #ifndef _WIN32
+// Windows refuses to remove a directory that a process works in.
+TEST_F(ProfileTest, AVanishedCurrentDirectoryReadsAsNothingAndRefusesASave) {
+    fs::create_directory("gone");
+    fs::current_path("gone");
+    fs::remove(dir.path() / "gone");
+    const std::string_view keys[] = {"xpos", "ypos"};
+    EXPECT_EQ(ReadStrings("Fieldbox", keys, "0", kIde), (std::vector<std::string>{"0", "0"}));
+    const WriteResult written = WriteOne("Fieldbox", "xpos", "1");
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.reason, "the current directory no longer exists");
+    ASSERT_TRUE(WriteOne("S", "k", "v", "morvane.INI")) << "a bare name does not need it";
+    EXPECT_EQ(ReadString("S", "k", "-", "morvane.INI"), "v");
+}
+
 // Windows' own file system already ignores letter case.
 TEST_F(ProfileTest, AFileNamedInOtherLetterCaseIsTheOneUsed) {
     WriteBytes("C5EE.INI", "[Fieldbox]\r\nxpos=1\r\n");
