@@ -1,6 +1,10 @@
 // The profile service's reads and writes: file resolution, INI scanning, atomic replacement.
 #include "profile/profile.h"
 
+#include <new>
+#include <optional>
+
+#include "profile/file_read.h"
 #include "profile/file_system.h"
 #include "profile/profile_path.h"
 #include "profile/text_encoding.h"
@@ -40,20 +44,54 @@ std::string Refusal(std::span<const KeyValue> values, std::string_view section) 
     return {};
 }
 
+// Reads the file and makes something of it with `use`; where the file was cut or grew under its
+// mapping meanwhile, that is made again from a copy. What `use` makes must not point into the file.
+template <typename Use>
+auto UseFile(const std::filesystem::path& path, Use use) {
+    const FileRead read = ReadRegularFile(path);
+    auto made = use(read);
+    if (read.bytes.Changed()) made = use(ReadRegularFile(path, ReadMethod::Copy));
+    return made;
+}
+
+// Plans and writes the update over the file's bytes; nullopt where the file changed size under its
+// mapping before all of them were written, so that they are to be read again.
+std::optional<WriteResult> WriteOver(const std::filesystem::path& path, std::string_view section,
+                                     std::span<const KeyValue> values, const FileRead& read) {
+    if (read.status == ReadStatus::TooLarge) return WriteResult::Failure(read.reason);
+    if (read.status == ReadStatus::Unreadable) {
+        return WriteResult::Failure("the file cannot be read: " + read.reason);
+    }
+    const ProfileText text(read.bytes.view());
+    const auto splices = PlanValues(text.body(), section, values);
+    std::vector<std::string> encoded;
+    const auto pieces = text.FilePieces(splices, encoded);
+    if (read.bytes.Changed()) return std::nullopt;
+    WriteResult result = ReplaceFileAtomically(path, pieces);
+    if (!result && read.bytes.Changed()) return std::nullopt;
+    return result;
+}
+
 }  // namespace
 
 std::vector<std::string> ReadStrings(std::string_view section,
                                      std::span<const std::string_view> keys,
                                      std::string_view defaultText, std::string_view fileName) {
-    std::vector<std::string> result(keys.size(), std::string(defaultText));
-    const auto raw = ReadRegularFile(ResolveProfilePath(fileName));
-    if (!raw) return result;
-    const ProfileText text(*raw);
-    const auto found = FindValues(text.body(), section, keys);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (found[i]) result[i] = ValueText(*found[i]);
+    const std::vector<std::string> defaults(keys.size(), std::string(defaultText));
+    try {
+        return UseFile(ResolveProfilePath(fileName), [&](const FileRead& read) {
+            std::vector<std::string> result = defaults;
+            if (read.status != ReadStatus::Read) return result;
+            const ProfileText text(read.bytes.view());
+            const auto found = FindValues(text.body(), section, keys);
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (found[i]) result[i] = ValueText(*found[i]);
+            }
+            return result;
+        });
+    } catch (const std::bad_alloc&) {
+        return defaults;  // as for any other file that cannot be read
     }
-    return result;
 }
 
 std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultText,
@@ -61,25 +99,33 @@ std::string ReadString(std::string_view section, std::string_view key, std::stri
     return ReadStrings(section, std::span(&key, 1), defaultText, fileName).front();
 }
 
+std::vector<KeyText> ReadKeysStartingWith(std::string_view section, std::string_view prefix,
+                                          std::string_view fileName) {
+    try {
+        return UseFile(ResolveProfilePath(fileName), [&](const FileRead& read) {
+            std::vector<KeyText> result;
+            if (read.status != ReadStatus::Read) return result;
+            const ProfileText text(read.bytes.view());
+            for (const KeyValue& kv : FindPrefixed(text.body(), section, prefix)) {
+                result.push_back({std::string(kv.key), ValueText(kv.value)});
+            }
+            return result;
+        });
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
 WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> values,
                          std::string_view fileName) {
     if (std::string why = Refusal(values, section); !why.empty()) return WriteResult::Failure(why);
     const auto path = ResolveProfilePath(fileName);
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(path, ec);
-    const auto raw = ReadRegularFile(path);
-    if (exists && !raw) return WriteResult::Failure("the file cannot be read");
-    const std::string empty;
-    const ProfileText text(raw ? *raw : empty);
-    const auto splices = PlanValues(text.body(), section, values);
-    if (text.encoding() != Encoding::Bytes) {
-        const std::string bytes = text.EncodeUtf16(ApplySplices(text.body(), splices));
-        const std::string_view piece(bytes);
-        return ReplaceFileAtomically(path, std::span(&piece, 1));
+    try {
+        if (auto result = WriteOver(path, section, values, ReadRegularFile(path))) return *result;
+        return *WriteOver(path, section, values, ReadRegularFile(path, ReadMethod::Copy));
+    } catch (const std::bad_alloc&) {
+        return WriteResult::Failure("there is not enough memory to save the file");
     }
-    std::vector<std::string_view> pieces{text.byteOrderMark()};
-    for (std::string_view p : SplicedPieces(text.body(), splices)) pieces.push_back(p);
-    return ReplaceFileAtomically(path, pieces);
 }
 
 }  // namespace morvane::profile

@@ -25,7 +25,7 @@ void AppendUnit(std::string& out, std::uint16_t unit) {
 
 std::string Decode16(std::string_view bytes, bool bigEndian) {
     std::string out;
-    out.reserve(bytes.size());
+    out.reserve(bytes.size() / 2);
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const auto a = static_cast<unsigned char>(bytes[i]);
         const auto b = static_cast<unsigned char>(bytes[i + 1]);
@@ -66,6 +66,14 @@ std::string Encode16(std::string_view text, bool bigEndian) {
     return out;
 }
 
+// Each code unit is one sequence of the decoded text, so counting the bytes that begin a sequence
+// gives the number of units.
+std::size_t UnitsIn(std::string_view decoded) {
+    std::size_t units = 0;
+    for (char c : decoded) units += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return units;
+}
+
 }  // namespace
 
 ProfileText::ProfileText(std::string_view raw) {
@@ -73,20 +81,41 @@ ProfileText::ProfileText(std::string_view raw) {
         const bool bigEndian = raw.starts_with(kUtf16BeBom);
         encoding_ = bigEndian ? Encoding::Utf16Be : Encoding::Utf16Le;
         bom_ = raw.substr(0, 2);
-        const std::string_view units = raw.substr(2, (raw.size() - 2) / 2 * 2);
-        oddByte_ = raw.substr(2 + units.size());
-        decoded_ = Decode16(units, bigEndian);
+        rawBody_ = raw.substr(2, (raw.size() - 2) / 2 * 2);
+        oddByte_ = raw.substr(2 + rawBody_.size());
+        decoded_ = Decode16(rawBody_, bigEndian);
         return;
     }
     if (raw.starts_with(kUtf8Bom)) bom_ = raw.substr(0, kUtf8Bom.size());
     rawBody_ = raw.substr(bom_.size());
 }
 
-std::string ProfileText::EncodeUtf16(std::string_view newBody) const {
-    std::string out(bom_);
-    out.append(Encode16(newBody, encoding_ == Encoding::Utf16Be));
-    out.append(oddByte_);
-    return out;
+std::vector<std::string_view> ProfileText::FilePieces(std::span<const Splice> splices,
+                                                      std::vector<std::string>& encoded) const {
+    std::vector<std::string_view> pieces{bom_};
+    if (encoding_ == Encoding::Bytes) {
+        for (std::string_view piece : SplicedPieces(rawBody_, splices)) pieces.push_back(piece);
+        return pieces;
+    }
+    encoded.clear();
+    encoded.reserve(splices.size());  // the pieces point into these strings: no reallocation
+    for (const Splice& s : splices) {
+        encoded.push_back(Encode16(s.replacement, encoding_ == Encoding::Utf16Be));
+    }
+    std::size_t decodedAt = 0;
+    std::size_t rawAt = 0;
+    for (std::size_t i = 0; i < splices.size(); ++i) {
+        const Splice& s = splices[i];
+        const std::size_t unchanged =
+            2 * UnitsIn(std::string_view(decoded_).substr(decodedAt, s.offset - decodedAt));
+        pieces.push_back(rawBody_.substr(rawAt, unchanged));
+        pieces.push_back(encoded[i]);
+        rawAt += unchanged + 2 * UnitsIn(std::string_view(decoded_).substr(s.offset, s.length));
+        decodedAt = s.offset + s.length;
+    }
+    pieces.push_back(rawBody_.substr(rawAt));
+    pieces.push_back(oddByte_);
+    return pieces;
 }
 
 }  // namespace morvane::profile
