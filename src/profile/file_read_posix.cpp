@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Below this one read costs less than making and tearing down a mapping.
-constexpr std::uint64_t kMapFrom = 1 << 20;
+constexpr std::uint64_t kMapFrom = 256 << 10;
 
 class Descriptor {
 public:

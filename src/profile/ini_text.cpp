@@ -132,6 +132,12 @@ std::optional<KeyLine> ParseKeyLine(std::string_view text, const Line& line) {
     return KeyLine{line, TrimBlanks(content.substr(0, eq)), line.begin + valueBegin};
 }
 
+// The value text without the blanks and tabs around it.
+std::string_view ValueText(std::string_view text, const KeyLine& keyLine) {
+    return TrimBlanks(
+        text.substr(keyLine.valueBegin, keyLine.line.contentEnd - keyLine.valueBegin));
+}
+
 bool IsCommentOrBlank(std::string_view content) {
     content = TrimBlanks(content);
     return content.empty() || content.front() == ';' || content.front() == '#';
@@ -211,10 +217,7 @@ std::vector<std::optional<std::string_view>> FindValues(std::string_view text,
         const auto keyLine = ParseKeyLine(text, line);
         if (!keyLine) return;
         const auto i = index.Find(keyLine->key);
-        if (i && !values[*i]) {
-            values[*i] =
-                TrimBlanks(text.substr(keyLine->valueBegin, line.contentEnd - keyLine->valueBegin));
-        }
+        if (i && !values[*i]) values[*i] = ValueText(text, *keyLine);
     });
     for (std::size_t i = 0; i < keys.size(); ++i) values[i] = values[index.FirstOf(i)];
     return values;
@@ -228,9 +231,7 @@ std::vector<KeyValue> FindPrefixed(std::string_view text, std::string_view secti
     ForEachBodyLine(text, *span, [&](const Line& line) {
         const auto keyLine = ParseKeyLine(text, line);
         if (!keyLine || !EqualIgnoringCase(keyLine->key.substr(0, prefix.size()), prefix)) return;
-        found.push_back(
-            {keyLine->key,
-             TrimBlanks(text.substr(keyLine->valueBegin, line.contentEnd - keyLine->valueBegin))});
+        found.push_back({keyLine->key, ValueText(text, *keyLine)});
     });
     return found;
 }

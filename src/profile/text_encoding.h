@@ -1,6 +1,7 @@
 // Byte-order marks of settings files; UTF-16 text is transcoded losslessly for the scanner.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ public:
 
     Encoding encoding() const { return encoding_; }
     std::string_view body() const { return encoding_ == Encoding::Bytes ? rawBody_ : decoded_; }
+    ProfileText(const ProfileText&) = delete;
+    ProfileText& operator=(const ProfileText&) = delete;
 
     // The file's bytes once `splices` are made to the body, as pieces that point into the file's
     // bytes wherever they are unchanged: for UTF-16 only the replacements are encoded, into
@@ -31,8 +34,9 @@ public:
 private:
     Encoding encoding_ = Encoding::Bytes;
     std::string_view bom_;
-    std::string_view rawBody_;  // for UTF-16, the code units
-    std::string decoded_;
+    std::string_view rawBody_;              // for UTF-16, the code units
+    std::unique_ptr<char[]> decodedBytes_;  // uninitialised until decoded: no fill to pay for
+    std::string_view decoded_;
     std::string_view oddByte_;
 };
 

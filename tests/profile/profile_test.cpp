@@ -64,7 +64,7 @@ TEST_F(ProfileTest, UnreadableFilesGiveTheDefaultWithoutBlocking) {
 }
 
 TEST_F(ProfileTest, LargeFilesAreReadAndWrittenLikeSmallOnes) {
-    // Past a megabyte the file is mapped rather than copied; the result must not differ.
+    // A file this large is mapped rather than copied; the result must not differ.
     std::string filler;
     while (filler.size() < (3u << 20)) filler += "[S" + std::to_string(filler.size()) + "]\nk=v\n";
     WriteBytes("c5ee.ini", filler + "[Fieldbox]\nxpos=12\n[Last]\nk=v");
