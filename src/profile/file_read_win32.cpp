@@ -20,19 +20,8 @@ std::string ReadErrorText(DWORD error) {
     }
 }
 
-class Handle {
-public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    ~Handle() {
-        if (valid()) CloseHandle(h_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
 
 bool IsDirectory(const std::filesystem::path& path) {
@@ -45,15 +34,16 @@ bool IsDirectory(const std::filesystem::path& path) {
 // A view of a mapping would buy little here: Windows refuses to cut a mapped file, and the IDE
 // saving while one is open would then fail. Plain reads leave the file free.
 FileRead ReadRegularFile(const std::filesystem::path& path, ReadMethod) {
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
+    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
         if (IsDirectory(path)) return {ReadStatus::Unreadable, {}, "it is a directory"};
         return {ReadStatus::Unreadable, {}, ReadErrorText(error)};
     }
+    const std::unique_ptr<void, HandleCloser> file(opened);
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
         return {ReadStatus::Unreadable, {}, "it is not a regular file"};
     }
