@@ -2,6 +2,7 @@
 #include "framework/settings_manager.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "profile/profile.h"
 #include "store/value_text.h"
@@ -33,30 +34,60 @@ SettingsManager::Sector Split(std::string_view value) {
             Cut(value.substr(second + 1))};
 }
 
+// The position n of a key "Sectors_n" (the stem already matched), 0 for any other key.
+std::size_t EntryPosition(std::string_view key) {
+    if (key.size() < kCountKey.size() + 2 || key[kCountKey.size()] != '_') return 0;
+    const std::string_view digits = key.substr(kCountKey.size() + 1);
+    if (digits.front() == '0' || digits.size() > 5) return 0;
+    std::size_t n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return n;
+}
+
 }  // namespace
 
 void SettingsManager::Open(std::string_view fileName) {
     FILENAME = std::string(fileName.substr(0, kMaxFileNameLength));
     SECTORS.clear();
+    entryFound_.clear();
+    countBeyondCap_ = false;
     Prepare();
-    const std::int32_t count =
-        ParseValueText(profile::ReadString(kSection, kCountKey, kUnknown, FILENAME));
+    // One pass over the file for the count and every entry: the key of each is looked up once.
+    std::optional<std::string> countText;
+    std::vector<std::optional<std::string>> entries(kMaxSectors + 1);
+    for (profile::KeyText& kt : profile::ReadKeysStartingWith(kSection, kCountKey, FILENAME)) {
+        if (kt.key.size() == kCountKey.size()) {
+            if (!countText) countText = std::move(kt.value);
+        } else if (const std::size_t n = EntryPosition(kt.key); n >= 1 && n <= kMaxSectors) {
+            if (!entries[n]) entries[n] = std::move(kt.value);
+        }
+    }
+    const std::int32_t count = ParseValueText(countText.value_or(std::string(kUnknown)));
     if (count <= 0) return;
-    // A hostile count must not make the program allocate or write billions of entries.
+    // A hostile count must not make the program allocate or write billions of entries; beyond
+    // the cap the file keeps its count and its entries as they are.
+    countBeyondCap_ = count > kMaxSectors;
     const std::int32_t loaded = std::min(count, kMaxSectors);
-    std::vector<std::string> keys;
-    for (std::int32_t n = 1; n <= loaded; ++n)
-        keys.push_back(EntryKey(static_cast<std::size_t>(n)));
-    const std::vector<std::string_view> keyViews(keys.begin(), keys.end());
-    for (const std::string& value : profile::ReadStrings(kSection, keyViews, kUnknown, FILENAME)) {
-        SECTORS.push_back(Split(value));
+    for (std::int32_t n = 1; n <= loaded; ++n) {
+        const auto& value = entries[static_cast<std::size_t>(n)];
+        SECTORS.push_back(Split(value.value_or(std::string(kUnknown))));
+        entryFound_.push_back(value.has_value());
     }
 }
 
 WriteResult SettingsManager::Close() {
-    std::vector<std::string> keys{std::string(kCountKey)};
-    std::vector<std::string> texts{FormatValueText(static_cast<std::int32_t>(SECTORS.size()))};
+    std::vector<std::string> keys;
+    std::vector<std::string> texts;
+    if (!countBeyondCap_) {
+        keys.emplace_back(kCountKey);
+        texts.push_back(FormatValueText(static_cast<std::int32_t>(SECTORS.size())));
+    }
     for (std::size_t n = 1; n <= SECTORS.size(); ++n) {
+        // With the count beyond the cap, only what the file held is written back.
+        if (countBeyondCap_ && !(n <= entryFound_.size() && entryFound_[n - 1])) continue;
         const Sector& s = SECTORS[n - 1];
         std::string joined = s.FAMILY + "," + s.ITEM + "," + s.TYPE;
         while (!joined.empty() && joined.back() == ' ') joined.pop_back();
@@ -65,7 +96,8 @@ WriteResult SettingsManager::Close() {
     }
     std::vector<profile::KeyValue> values;
     for (std::size_t i = 0; i < keys.size(); ++i) values.push_back({keys[i], texts[i]});
-    const WriteResult result = profile::WriteStrings(kSection, values, FILENAME);
+    const WriteResult result =
+        values.empty() ? WriteResult::Success() : profile::WriteStrings(kSection, values, FILENAME);
     SECTORS.clear();
     SECTORS.shrink_to_fit();
     return result;

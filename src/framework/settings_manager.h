@@ -34,6 +34,10 @@ public:
 
     std::string FILENAME;
     std::vector<Sector> SECTORS;
+
+private:
+    bool countBeyondCap_ = false;
+    std::vector<bool> entryFound_;  // for each loaded entry: whether the file held its key
 };
 
 }  // namespace morvane

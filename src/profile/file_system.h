@@ -11,10 +11,6 @@
 
 namespace morvane::profile {
 
-// The file's bytes; nullopt when it is missing, is not a regular file, or cannot be read.
-// Never blocks: a FIFO or a device is refused before anything is read from it.
-std::optional<std::string> ReadRegularFile(const std::filesystem::path& path);
-
 // Replaces the file by the concatenated pieces: a temporary file in the same directory is written,
 // flushed and renamed over it, so the file holds either its old or its new bytes at every moment.
 // A symbolic link is followed and kept, the file's permissions are kept, a read-only file is

@@ -112,32 +112,6 @@ int Failure(fault::Operation operation, Call call) {
 
 }  // namespace
 
-std::optional<std::string> ReadRegularFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    std::optional<std::string> bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        // Read straight into the string; one spare byte tells whether the file grew meanwhile.
-        std::string data(static_cast<std::size_t>(st.st_size) + 1, '\0');
-        std::size_t filled = 0;
-        for (;;) {
-            if (filled == data.size()) data.resize(data.size() * 2);
-            const ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) break;
-            if (n == 0) {
-                data.resize(filled);
-                bytes = std::move(data);
-                break;
-            }
-            filled += static_cast<std::size_t>(n);
-        }
-    }
-    ::close(fd);
-    return bytes;
-}
-
 WriteResult ReplaceFileAtomically(const fs::path& path, std::span<const std::string_view> pieces) {
     std::string why;
     const auto target = FollowLinks(path, why);

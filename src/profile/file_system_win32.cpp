@@ -86,32 +86,6 @@ DWORD WriteAll(HANDLE file, std::span<const std::string_view> pieces) {
 
 }  // namespace
 
-std::optional<std::string> ReadRegularFile(const fs::path& path) {
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file.get(), &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return std::nullopt;
-    }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size)) return std::nullopt;
-    std::string data(static_cast<std::size_t>(size.QuadPart), '\0');
-    std::size_t filled = 0;
-    while (filled < data.size()) {
-        DWORD read = 0;
-        const DWORD chunk =
-            static_cast<DWORD>(std::min<std::size_t>(data.size() - filled, 1u << 30));
-        if (!ReadFile(file.get(), data.data() + filled, chunk, &read, nullptr)) return std::nullopt;
-        if (read == 0) break;
-        filled += read;
-    }
-    data.resize(filled);
-    return data;
-}
-
 WriteResult ReplaceFileAtomically(const fs::path& path, std::span<const std::string_view> pieces) {
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     bool exists = true;

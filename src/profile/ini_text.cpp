@@ -1,7 +1,9 @@
 // Line scanning of INI text: section headers, key lines, and where new keys and sections go.
 #include "profile/ini_text.h"
 
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 namespace morvane::profile {
 namespace {
@@ -33,15 +35,25 @@ struct Line {
     bool HasBreak() const { return end > contentEnd; }
 };
 
+// Whether any byte of the word is CR or LF (the classic test for a zero byte, on word ^ pattern).
+bool HasLineBreakByte(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const std::uint64_t cr = word ^ (kOnes * '\r');
+    const std::uint64_t lf = word ^ (kOnes * '\n');
+    return (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs;
+}
+
+// The first CR or LF at or after `from`, whichever comes first, in one pass eight bytes at a time.
 std::size_t FindLineBreak(std::string_view text, std::size_t from) {
-    const char* base = text.data() + from;
-    const std::size_t n = text.size() - from;
-    const void* lf = std::memchr(base, '\n', n);
-    const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : n;
-    const void* cr = std::memchr(base, '\r', lfAt);
-    const std::size_t crAt =
-        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - base) : lfAt;
-    return from + crAt;
+    const char* p = text.data() + from;
+    const char* const end = text.data() + text.size();
+    for (std::uint64_t word; end - p >= 8; p += 8) {
+        std::memcpy(&word, p, 8);
+        if (HasLineBreakByte(word)) break;
+    }
+    while (p < end && !IsLineBreak(*p)) ++p;
+    return static_cast<std::size_t>(p - text.data());
 }
 
 Line LineAt(std::string_view text, std::size_t begin) {
@@ -120,6 +132,12 @@ std::optional<KeyLine> ParseKeyLine(std::string_view text, const Line& line) {
     return KeyLine{line, TrimBlanks(content.substr(0, eq)), line.begin + valueBegin};
 }
 
+// The value text without the blanks and tabs around it.
+std::string_view ValueText(std::string_view text, const KeyLine& keyLine) {
+    return TrimBlanks(
+        text.substr(keyLine.valueBegin, keyLine.line.contentEnd - keyLine.valueBegin));
+}
+
 bool IsCommentOrBlank(std::string_view content) {
     content = TrimBlanks(content);
     return content.empty() || content.front() == ';' || content.front() == '#';
@@ -135,12 +153,55 @@ void ForEachBodyLine(std::string_view text, const SectionSpan& span, Visit visit
     }
 }
 
-std::string_view LineBreakOf(std::string_view text) {
-    const std::size_t at = FindLineBreak(text, 0);
-    if (at == text.size()) return "\r\n";
-    if (text[at] == '\r') return (at + 1 < text.size() && text[at + 1] == '\n') ? "\r\n" : "\r";
-    return "\n";
+std::string_view BreakOf(std::string_view text, const Line& line) {
+    return text.substr(line.contentEnd, line.end - line.contentEnd);
 }
+
+// The break for a line added where no line break precedes it: the file's first, or CRLF.
+std::string_view FirstLineBreak(std::string_view text) {
+    const std::size_t at = FindLineBreak(text, 0);
+    return at == text.size() ? std::string_view("\r\n") : BreakOf(text, LineAt(text, 0));
+}
+
+// The break of the text's last line, or the file's first where the last line has none.
+std::string_view LastLineBreak(std::string_view text) {
+    if (text.ends_with("\r\n")) return "\r\n";
+    if (text.ends_with('\n')) return "\n";
+    if (text.ends_with('\r')) return "\r";
+    return FirstLineBreak(text);
+}
+
+// Finds requested keys without regard to case, in constant time however many there are. A key
+// asked for twice is answered at its first place.
+class KeyIndex {
+public:
+    explicit KeyIndex(std::size_t count) { folded_.reserve(count); }
+    void Add(std::string_view key) {
+        folded_.push_back(Folded(key));
+        const auto [it, added] = index_.emplace(folded_.back(), folded_.size() - 1);
+        firstOf_.push_back(it->second);
+    }
+    std::optional<std::size_t> Find(std::string_view key) const {
+        scratch_.assign(key);
+        for (char& c : scratch_) c = FoldCase(c);
+        const auto it = index_.find(scratch_);
+        if (it == index_.end()) return std::nullopt;
+        return it->second;
+    }
+    // The first request for the same key as request `i`.
+    std::size_t FirstOf(std::size_t i) const { return firstOf_[i]; }
+
+private:
+    static std::string Folded(std::string_view key) {
+        std::string folded(key);
+        for (char& c : folded) c = FoldCase(c);
+        return folded;
+    }
+    std::vector<std::string> folded_;  // reserved up front: the index points into its strings
+    std::vector<std::size_t> firstOf_;
+    std::unordered_map<std::string_view, std::size_t> index_;
+    mutable std::string scratch_;
+};
 
 }  // namespace
 
@@ -150,30 +211,49 @@ std::vector<std::optional<std::string_view>> FindValues(std::string_view text,
     std::vector<std::optional<std::string_view>> values(keys.size());
     const auto span = FindSection(text, section);
     if (!span) return values;
+    KeyIndex index(keys.size());
+    for (std::string_view key : keys) index.Add(key);
     ForEachBodyLine(text, *span, [&](const Line& line) {
         const auto keyLine = ParseKeyLine(text, line);
         if (!keyLine) return;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (!values[i] && EqualIgnoringCase(keyLine->key, keys[i])) {
-                values[i] = TrimBlanks(
-                    text.substr(keyLine->valueBegin, line.contentEnd - keyLine->valueBegin));
-            }
-        }
+        const auto i = index.Find(keyLine->key);
+        if (i && !values[*i]) values[*i] = ValueText(text, *keyLine);
     });
+    for (std::size_t i = 0; i < keys.size(); ++i) values[i] = values[index.FirstOf(i)];
     return values;
+}
+
+std::vector<KeyValue> FindPrefixed(std::string_view text, std::string_view section,
+                                   std::string_view prefix) {
+    std::vector<KeyValue> found;
+    const auto span = FindSection(text, section);
+    if (!span) return found;
+    ForEachBodyLine(text, *span, [&](const Line& line) {
+        const auto keyLine = ParseKeyLine(text, line);
+        if (!keyLine || !EqualIgnoringCase(keyLine->key.substr(0, prefix.size()), prefix)) return;
+        found.push_back({keyLine->key, ValueText(text, *keyLine)});
+    });
+    return found;
 }
 
 std::vector<Splice> PlanValues(std::string_view text, std::string_view section,
                                std::span<const KeyValue> values) {
-    const std::string_view lineBreak = LineBreakOf(text);
+    KeyIndex index(values.size());
+    for (const KeyValue& kv : values) index.Add(kv.key);
+    auto firstRequest = [&](std::size_t i) { return index.FirstOf(i) == i; };
     std::vector<Splice> splices;
     const auto span = FindSection(text, section);
     if (!span) {
+        const std::string_view lineBreak = LastLineBreak(text);
         Splice appended{text.size(), 0, {}};
         if (!text.empty() && !IsLineBreak(text.back())) appended.replacement += lineBreak;
         appended.replacement.append("[").append(section).append("]").append(lineBreak);
-        for (const KeyValue& kv : values) {
-            appended.replacement.append(kv.key).append("=").append(kv.value).append(lineBreak);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!firstRequest(i)) continue;
+            appended.replacement.append(values[i].key)
+                .append("=")
+                .append(values[i].value)
+                .append(lineBreak);
         }
         splices.push_back(std::move(appended));
         return splices;
@@ -185,21 +265,23 @@ std::vector<Splice> PlanValues(std::string_view text, std::string_view section,
         if (!IsCommentOrBlank(Content(text, line))) lastEntry = line;
         const auto keyLine = ParseKeyLine(text, line);
         if (!keyLine) return;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (!present[i] && EqualIgnoringCase(keyLine->key, values[i].key)) {
-                present[i] = true;
-                splices.push_back({keyLine->valueBegin, line.contentEnd - keyLine->valueBegin,
-                                   std::string(values[i].value)});
-                break;
-            }
-        }
+        const auto i = index.Find(keyLine->key);
+        if (!i || present[*i]) return;
+        present[*i] = true;
+        const std::size_t length = line.contentEnd - keyLine->valueBegin;
+        // A value that is already there is left alone: no splice, nothing copied.
+        if (text.substr(keyLine->valueBegin, length) == values[*i].value) return;
+        splices.push_back({keyLine->valueBegin, length, std::string(values[*i].value)});
     });
 
+    // New lines end as the line they follow does, so that no CR of theirs meets an old LF.
+    const std::string_view lineBreak =
+        lastEntry.HasBreak() ? BreakOf(text, lastEntry) : FirstLineBreak(text);
     Splice added{lastEntry.end, 0, {}};
     if (!lastEntry.HasBreak()) added.replacement += lineBreak;
     bool anyAdded = false;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (present[i]) continue;
+        if (present[i] || !firstRequest(i)) continue;
         anyAdded = true;
         added.replacement.append(values[i].key)
             .append("=")

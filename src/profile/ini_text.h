@@ -28,8 +28,14 @@ std::vector<std::optional<std::string_view>> FindValues(std::string_view text,
                                                         std::string_view section,
                                                         std::span<const std::string_view> keys);
 
+// The key lines of the first section named `section` whose keys begin with `prefix` (without regard
+// to case), in file order, with their raw value texts.
+std::vector<KeyValue> FindPrefixed(std::string_view text, std::string_view section,
+                                   std::string_view prefix);
+
 // The splices that set every key to its value: a key that exists changes where it stands, a missing
 // key is added after the last entry of its section, and a missing section is appended to the text.
+// A key that already holds its value gets no splice.
 std::vector<Splice> PlanValues(std::string_view text, std::string_view section,
                                std::span<const KeyValue> values);
 

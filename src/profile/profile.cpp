@@ -1,6 +1,10 @@
 // The profile service's reads and writes: file resolution, INI scanning, atomic replacement.
 #include "profile/profile.h"
 
+#include <new>
+#include <optional>
+
+#include "profile/file_read.h"
 #include "profile/file_system.h"
 #include "profile/profile_path.h"
 #include "profile/text_encoding.h"
@@ -40,24 +44,39 @@ std::string Refusal(std::span<const KeyValue> values, std::string_view section) 
     return {};
 }
 
+// Reads the file and makes something of it with `use`; where the file was cut or grew under its
+// mapping meanwhile, that is made again from a copy. What `use` makes must not point into the file.
+template <typename Use>
+auto UseFile(const std::filesystem::path& path, Use use) {
+    const FileRead read = ReadRegularFile(path);
+    auto made = use(read);
+    if (read.bytes.Changed()) made = use(ReadRegularFile(path, ReadMethod::Copy));
+    return made;
+}
+
+// Plans the update over the bytes read and writes it to `to`; nullopt where the file changed size
+// under its mapping before all of them were written, so that they are to be read again.
+std::optional<WriteResult> WriteOver(const std::filesystem::path& to, std::string_view section,
+                                     std::span<const KeyValue> values, const FileRead& read) {
+    if (read.status == ReadStatus::TooLarge) return WriteResult::Failure(read.reason);
+    if (read.status == ReadStatus::Unreadable) {
+        return WriteResult::Failure("the file cannot be read: " + read.reason);
+    }
+    const ProfileText text(read.bytes.view());
+    const auto splices = PlanValues(text.body(), section, values);
+    std::vector<std::string> encoded;
+    const auto pieces = text.FilePieces(splices, encoded);
+    if (read.bytes.Changed()) return std::nullopt;
+    WriteResult result = ReplaceFileAtomically(to, pieces);
+    if (!result && read.bytes.Changed()) return std::nullopt;
+    return result;
+}
+
 // The file at `from` with the keys set, saved to `to` (the same file, or its VirtualStore copy).
 WriteResult SaveEdited(const std::filesystem::path& from, const std::filesystem::path& to,
                        std::string_view section, std::span<const KeyValue> values) {
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(from, ec);
-    const auto raw = ReadRegularFile(from);
-    if (exists && !raw) return WriteResult::Failure("the file cannot be read");
-    const std::string empty;
-    const ProfileText text(raw ? *raw : empty);
-    const auto splices = PlanValues(text.body(), section, values);
-    if (text.encoding() != Encoding::Bytes) {
-        const std::string bytes = text.EncodeUtf16(ApplySplices(text.body(), splices));
-        const std::string_view piece(bytes);
-        return ReplaceFileAtomically(to, std::span(&piece, 1));
-    }
-    std::vector<std::string_view> pieces{text.byteOrderMark()};
-    for (std::string_view p : SplicedPieces(text.body(), splices)) pieces.push_back(p);
-    return ReplaceFileAtomically(to, pieces);
+    if (auto result = WriteOver(to, section, values, ReadRegularFile(from))) return *result;
+    return *WriteOver(to, section, values, ReadRegularFile(from, ReadMethod::Copy));
 }
 
 }  // namespace
@@ -65,22 +84,47 @@ WriteResult SaveEdited(const std::filesystem::path& from, const std::filesystem:
 std::vector<std::string> ReadStrings(std::string_view section,
                                      std::span<const std::string_view> keys,
                                      std::string_view defaultText, std::string_view fileName) {
-    std::vector<std::string> result(keys.size(), std::string(defaultText));
+    const std::vector<std::string> defaults(keys.size(), std::string(defaultText));
     const ProfileLocation location = ResolveProfilePath(fileName);
-    if (location.path.empty()) return result;
-    const auto raw = ReadRegularFile(location.path);
-    if (!raw) return result;
-    const ProfileText text(*raw);
-    const auto found = FindValues(text.body(), section, keys);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (found[i]) result[i] = ValueText(*found[i]);
+    if (location.path.empty()) return defaults;
+    try {
+        return UseFile(location.path, [&](const FileRead& read) {
+            std::vector<std::string> result = defaults;
+            if (read.status != ReadStatus::Read) return result;
+            const ProfileText text(read.bytes.view());
+            const auto found = FindValues(text.body(), section, keys);
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (found[i]) result[i] = ValueText(*found[i]);
+            }
+            return result;
+        });
+    } catch (const std::bad_alloc&) {
+        return defaults;  // as for any other file that cannot be read
     }
-    return result;
 }
 
 std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultText,
                        std::string_view fileName) {
     return ReadStrings(section, std::span(&key, 1), defaultText, fileName).front();
+}
+
+std::vector<KeyText> ReadKeysStartingWith(std::string_view section, std::string_view prefix,
+                                          std::string_view fileName) {
+    try {
+        const ProfileLocation location = ResolveProfilePath(fileName);
+        if (location.path.empty()) return std::vector<KeyText>{};
+        return UseFile(location.path, [&](const FileRead& read) {
+            std::vector<KeyText> result;
+            if (read.status != ReadStatus::Read) return result;
+            const ProfileText text(read.bytes.view());
+            for (const KeyValue& kv : FindPrefixed(text.body(), section, prefix)) {
+                result.push_back({std::string(kv.key), ValueText(kv.value)});
+            }
+            return result;
+        });
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> values,
@@ -89,22 +133,27 @@ WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> val
     const ProfileLocation location = ResolveProfilePath(fileName);
     if (location.path.empty()) return WriteResult::Failure(location.problem);
     const std::filesystem::path& copy = location.virtualStoreCopy;
-    WriteResult written = SaveEdited(location.path, location.path, section, values);
-    if (written || copy.empty()) return written;
-    if (location.path == copy) {
-        written.reason = "its VirtualStore copy, " + DisplayName(copy) +
-                         ", cannot be written: " + written.reason;
-    } else if (written.accessDenied) {
-        // As Windows does for the IDE: the refused save goes to the copy, made from the original.
-        std::error_code ec;
-        std::filesystem::create_directories(copy.parent_path(), ec);
-        written = SaveEdited(location.path, copy, section, values);
-        if (!written) {
-            written.reason = "access is denied, and its VirtualStore copy, " + DisplayName(copy) +
-                             ", cannot be written either: " + written.reason;
+    try {
+        WriteResult written = SaveEdited(location.path, location.path, section, values);
+        if (written || copy.empty()) return written;
+        if (location.path == copy) {
+            written.reason = "its VirtualStore copy, " + DisplayName(copy) +
+                             ", cannot be written: " + written.reason;
+        } else if (written.accessDenied) {
+            // As Windows does for the IDE: the refused save goes to the copy, made from the original.
+            std::error_code ec;
+            std::filesystem::create_directories(copy.parent_path(), ec);
+            written = SaveEdited(location.path, copy, section, values);
+            if (!written) {
+                written.reason = "access is denied, and its VirtualStore copy, " +
+                                 DisplayName(copy) +
+                                 ", cannot be written either: " + written.reason;
+            }
         }
+        return written;
+    } catch (const std::bad_alloc&) {
+        return WriteResult::Failure("there is not enough memory to save the file");
     }
-    return written;
 }
 
 }  // namespace morvane::profile

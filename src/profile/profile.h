@@ -25,8 +25,19 @@ std::vector<std::string> ReadStrings(std::string_view section,
                                      std::span<const std::string_view> keys,
                                      std::string_view defaultText, std::string_view fileName);
 
+struct KeyText {
+    std::string key;
+    std::string value;
+};
+
+// Every key line of the section whose key begins with `prefix` (without regard to case), in file
+// order, with its value text as ReadString gives it; none when the file or the section is missing
+// or the file cannot be read. One read of the file, however many keys there are.
+std::vector<KeyText> ReadKeysStartingWith(std::string_view section, std::string_view prefix,
+                                          std::string_view fileName);
+
 // Sets the keys of the section as one update of the file: every key or none. Names or values that
-// would break the file's line structure are refused.
+// would break the file's line structure are refused, and so is a file too large to read.
 WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> values,
                          std::string_view fileName);
 

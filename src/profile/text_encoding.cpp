@@ -10,28 +10,38 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
-void AppendUnit(std::string& out, std::uint16_t unit) {
-    if (unit < 0x80) {
-        out += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-        out += static_cast<char>(0xC0 | (unit >> 6));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (unit >> 12));
-        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (unit & 0x3F));
-    }
+template <bool kBigEndian>
+std::uint16_t UnitAt(const unsigned char* unit) {
+    return static_cast<std::uint16_t>(kBigEndian ? (unit[0] << 8) | unit[1]
+                                                 : (unit[1] << 8) | unit[0]);
 }
 
-std::string Decode16(std::string_view bytes, bool bigEndian) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto a = static_cast<unsigned char>(bytes[i]);
-        const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        AppendUnit(out, static_cast<std::uint16_t>(bigEndian ? (a << 8) | b : (b << 8) | a));
+// Two plain passes, the length and then the bytes, into memory that nothing fills beforehand.
+template <bool kBigEndian>
+std::string_view Decode16(std::string_view bytes, std::unique_ptr<char[]>& storage) {
+    const auto* units = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t count = bytes.size() / 2;
+    std::size_t length = count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t unit = UnitAt<kBigEndian>(units + 2 * i);
+        length += (unit >= 0x80) + (unit >= 0x800);
     }
-    return out;
+    storage.reset(new char[length]);
+    char* p = storage.get();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t unit = UnitAt<kBigEndian>(units + 2 * i);
+        if (unit < 0x80) {
+            *p++ = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (unit >> 6));
+            *p++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            *p++ = static_cast<char>(0xE0 | (unit >> 12));
+            *p++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return {storage.get(), length};
 }
 
 // Inverse of Decode16 for the sequences it makes; any other byte stands for itself as a unit.
@@ -66,6 +76,14 @@ std::string Encode16(std::string_view text, bool bigEndian) {
     return out;
 }
 
+// Each code unit is one sequence of the decoded text, so counting the bytes that begin a sequence
+// gives the number of units.
+std::size_t UnitsIn(std::string_view decoded) {
+    std::size_t units = 0;
+    for (char c : decoded) units += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return units;
+}
+
 }  // namespace
 
 ProfileText::ProfileText(std::string_view raw) {
@@ -73,20 +91,41 @@ ProfileText::ProfileText(std::string_view raw) {
         const bool bigEndian = raw.starts_with(kUtf16BeBom);
         encoding_ = bigEndian ? Encoding::Utf16Be : Encoding::Utf16Le;
         bom_ = raw.substr(0, 2);
-        const std::string_view units = raw.substr(2, (raw.size() - 2) / 2 * 2);
-        oddByte_ = raw.substr(2 + units.size());
-        decoded_ = Decode16(units, bigEndian);
+        rawBody_ = raw.substr(2, (raw.size() - 2) / 2 * 2);
+        oddByte_ = raw.substr(2 + rawBody_.size());
+        decoded_ = bigEndian ? Decode16<true>(rawBody_, decodedBytes_)
+                             : Decode16<false>(rawBody_, decodedBytes_);
         return;
     }
     if (raw.starts_with(kUtf8Bom)) bom_ = raw.substr(0, kUtf8Bom.size());
     rawBody_ = raw.substr(bom_.size());
 }
 
-std::string ProfileText::EncodeUtf16(std::string_view newBody) const {
-    std::string out(bom_);
-    out.append(Encode16(newBody, encoding_ == Encoding::Utf16Be));
-    out.append(oddByte_);
-    return out;
+std::vector<std::string_view> ProfileText::FilePieces(std::span<const Splice> splices,
+                                                      std::vector<std::string>& encoded) const {
+    std::vector<std::string_view> pieces{bom_};
+    if (encoding_ == Encoding::Bytes) {
+        for (std::string_view piece : SplicedPieces(rawBody_, splices)) pieces.push_back(piece);
+        return pieces;
+    }
+    encoded.clear();
+    encoded.reserve(splices.size());  // the pieces point into these strings: no reallocation
+    for (const Splice& s : splices) {
+        encoded.push_back(Encode16(s.replacement, encoding_ == Encoding::Utf16Be));
+    }
+    std::size_t decodedAt = 0;
+    std::size_t rawAt = 0;
+    for (std::size_t i = 0; i < splices.size(); ++i) {
+        const Splice& s = splices[i];
+        const std::size_t unchanged = 2 * UnitsIn(decoded_.substr(decodedAt, s.offset - decodedAt));
+        pieces.push_back(rawBody_.substr(rawAt, unchanged));
+        pieces.push_back(encoded[i]);
+        rawAt += unchanged + 2 * UnitsIn(decoded_.substr(s.offset, s.length));
+        decodedAt = s.offset + s.length;
+    }
+    pieces.push_back(rawBody_.substr(rawAt));
+    pieces.push_back(oddByte_);
+    return pieces;
 }
 
 }  // namespace morvane::profile

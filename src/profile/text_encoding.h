@@ -1,8 +1,13 @@
 // Byte-order marks of settings files; UTF-16 text is transcoded losslessly for the scanner.
 #pragma once
 
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "profile/ini_text.h"
 
 namespace morvane::profile {
 
@@ -17,16 +22,21 @@ public:
 
     Encoding encoding() const { return encoding_; }
     std::string_view body() const { return encoding_ == Encoding::Bytes ? rawBody_ : decoded_; }
+    ProfileText(const ProfileText&) = delete;
+    ProfileText& operator=(const ProfileText&) = delete;
 
-    // The file's bytes for a new UTF-16 body, mark and odd byte kept.
-    std::string EncodeUtf16(std::string_view newBody) const;
-    std::string_view byteOrderMark() const { return bom_; }
+    // The file's bytes once `splices` are made to the body, as pieces that point into the file's
+    // bytes wherever they are unchanged: for UTF-16 only the replacements are encoded, into
+    // `encoded`, and the mark and the odd byte are kept.
+    std::vector<std::string_view> FilePieces(std::span<const Splice> splices,
+                                             std::vector<std::string>& encoded) const;
 
 private:
     Encoding encoding_ = Encoding::Bytes;
     std::string_view bom_;
-    std::string_view rawBody_;
-    std::string decoded_;
+    std::string_view rawBody_;              // for UTF-16, the code units
+    std::unique_ptr<char[]> decodedBytes_;  // uninitialised until decoded: no fill to pay for
+    std::string_view decoded_;
     std::string_view oddByte_;
 };
 

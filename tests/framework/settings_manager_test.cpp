@@ -81,11 +81,39 @@ TEST_F(SettingsManagerTest, FileNameIsCutAt259AndKeptAfterClose) {
     EXPECT_EQ(manager.FILENAME, std::string(259, 'n'));
 }
 
-TEST_F(SettingsManagerTest, HostileCountIsBounded) {
+TEST_F(SettingsManagerTest, ACountBeyondTheCapKeepsTheFileAsItIs) {
     WriteBytes(OwnFile(), "[__Dont_Touch_Me__]\nSectors=2147483647\n");
     SettingsManager manager;
     manager.Open("morvane.INI");
     EXPECT_EQ(manager.SECTORS.size(), static_cast<std::size_t>(SettingsManager::kMaxSectors));
+    manager.Close();
+    EXPECT_EQ(ReadBytes(OwnFile()), "[__Dont_Touch_Me__]\nSectors=2147483647\n");
+
+    std::string full = "[__Dont_Touch_Me__]\r\nSectors=20000\r\n";
+    for (int n = 1; n <= 20000; ++n) {
+        full += "Sectors_" + std::to_string(n) + "=f" + std::to_string(n) + ",i,t\r\n";
+    }
+    full += "[Mine]\r\nx=1\r\n";
+    EXPECT_EQ(RoundTrip(full), full);
+
+    // Loaded entries are written back as always (trailing spaces go); the rest stays as it is.
+    const std::string holes =
+        "[__Dont_Touch_Me__]\nSectors = 20000 entries\nSectors_2=a,b,c  \nSectors_10001=x,y,z  \n";
+    EXPECT_EQ(RoundTrip(holes),
+              "[__Dont_Touch_Me__]\nSectors = 20000 entries\nSectors_2=a,b,c\nSectors_10001=x,y,z  "
+              "\n");
+}
+
+TEST_F(SettingsManagerTest, EntriesComeFromTheFirstKeyOfTheirNameInAnyLetterCase) {
+    SettingsManager manager;
+    WriteBytes(OwnFile(),
+               "[__DONT_TOUCH_ME__]\nsectors_2=d,e,f\nSECTORS=3\nSectors_1=a,b,c\nSectors_2=no\n"
+               "Sectors_03=no\nSectorsX=no\n[__Dont_Touch_Me__]\nSectors_3=no\n");
+    manager.Open("morvane.INI");
+    ASSERT_EQ(manager.SECTORS.size(), 3u);
+    EXPECT_EQ(manager.SECTORS[0].FAMILY, "a");
+    EXPECT_EQ(manager.SECTORS[1].FAMILY, "d");
+    EXPECT_EQ(manager.SECTORS[2].FAMILY, "---Unknown---") << "Sectors_03 is not Sectors_3";
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/program_frame.h"
 #include "profile/text_encoding.h"
 #include "store/position_store.h"
 #include "support/scratch_directory.h"
@@ -13,6 +16,8 @@
 namespace morvane {
 namespace {
 
+namespace fs = std::filesystem;
+using testing::ListDirectory;
 using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
@@ -102,6 +107,13 @@ TEST(HostileFiles, AreReadWithoutHarmAndSavedChangingOnlyTheKeysLines) {
                                               "xpos=5\n"},
         {"UTF-16", Utf16("[Other]\r\na=b\r\n[Fieldbox]\r\nxpos=1\r\n")},
         {"CR-only line endings", "[Other]\ra=b\r[Fieldbox]\rypos=1\rz=2\r"},
+        {"50 000 sections with CR-only line endings",
+         Repeat(50000,
+                [](std::size_t i) {
+                    return "[S" + std::to_string(i) + "]\rpath=C:\\CLARION5\\LIBSRC\\value\r";
+                }) +
+             "[Fieldbox]\rxpos=1\r[Last]\rk=v\r"},
+        {"mixed line endings around a blank LF line", "[Fieldbox]\rwidth=1\r\n\n[Next]\ra=b\r"},
         {"[Fieldbox] repeated",
          "[Fieldbox]\r\nxpos=1\r\n[O]\r\n[Fieldbox]\r\nxpos=2\r\nypos=3\r\n"},
         {"keys repeated", "[Fieldbox]\r\nxpos=1\r\nxpos=2\r\nwidth=3\r\nwidth=4\r\n"},
@@ -124,6 +136,39 @@ TEST(HostileFiles, AreReadWithoutHarmAndSavedChangingOnlyTheKeysLines) {
     std::printf(
         "[ figures  ] %zu hostile files read and saved, only the four keys' lines changed\n",
         std::size(files));
+}
+
+// Sparse, so that the test costs no disk space: only its size is beyond the limit.
+TEST(HostileFiles, AFileBeyondTheSizeLimitReadsAsNoValuesAndIsNeverSaved) {
+    ScratchDirectory dir;
+    const std::string head = "[Fieldbox]\r\nxpos=10\r\nypos=20\r\n";
+    const std::uint64_t size = std::uint64_t{64} << 30;
+    for (const fs::path& file : {fs::path("c5ee.ini"), dir.windowsDirectory() / "morvane.INI"}) {
+        WriteBytes(file, head);
+        fs::resize_file(file, size);
+    }
+    ErrorReporter errors;
+    SettingsManager settings;
+    bool read = true;
+    WriteResult saved;
+    const int exitCode = RunProgram(errors, settings, [&](ErrorReporter&) {
+        ToolboxPosition position;
+        read = PositionStore::Read(position);
+        EXPECT_EQ(position, ToolboxPosition{});
+        saved = PositionStore::Write({1, 2, 3, 4});
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(read) << "the no-values message follows";
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.reason, "the file is 64.0 GiB, more than the 1 GiB that Morvane reads");
+    for (const fs::path& file : {fs::path("c5ee.ini"), dir.windowsDirectory() / "morvane.INI"}) {
+        EXPECT_EQ(fs::file_size(file), size) << file;
+        std::ifstream in(file, std::ios::binary);
+        std::string start(head.size(), '\0');
+        in.read(start.data(), static_cast<std::streamsize>(start.size()));
+        EXPECT_EQ(start, head) << file;
+    }
+    EXPECT_EQ(ListDirectory("."), "c5ee.ini") << "no temporary file left";
 }
 
 }  // namespace

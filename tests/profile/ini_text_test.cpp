@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace morvane::profile {
 namespace {
@@ -112,6 +113,94 @@ TEST(PlanValues, WritesSeveralKeysInOnePass) {
         << "an empty value on a last line without a line break";
     EXPECT_EQ(Apply("[Fieldbox]\r\nheight=1\r\nother=x\r\nypos=2\r\n", four),
               "[Fieldbox]\r\nheight=2147483647\r\nother=x\r\nypos=-20\r\nxpos=10\r\nwidth=0\r\n");
+}
+
+std::string WithBreak(std::string text, std::string_view lineBreak) {
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) {
+        text.replace(at, 2, lineBreak);
+        at += lineBreak.size();
+    }
+    return text;
+}
+
+TEST(PlanValues, EveryLineEndingFormTakesEveryEditKeepingEachOldLineAndItsBreak) {
+    const std::array<KeyValue, 4> four{
+        {{"xpos", "5"}, {"ypos", "6"}, {"width", "7"}, {"height", "8"}}};
+    const WriteCase crlf[] = {
+        {"in place", "[Fieldbox]\r\nxpos=1\r\nypos=2\r\nwidth=3\r\nheight=4\r\n[Next]\r\na=b\r\n",
+         "[Fieldbox]\r\nxpos=5\r\nypos=6\r\nwidth=7\r\nheight=8\r\n[Next]\r\na=b\r\n"},
+        {"one key added", "[Fieldbox]\r\nxpos=1\r\nypos=2\r\nwidth=3\r\n\r\n[Next]\r\na=b\r\n",
+         "[Fieldbox]\r\nxpos=5\r\nypos=6\r\nwidth=7\r\nheight=8\r\n\r\n[Next]\r\na=b\r\n"},
+        {"four keys added", "[Fieldbox]\r\nother=1\r\n[Next]\r\na=b\r\n",
+         "[Fieldbox]\r\nother=1\r\nxpos=5\r\nypos=6\r\nwidth=7\r\nheight=8\r\n[Next]\r\na=b\r\n"},
+        {"section added", "[Next]\r\na=b\r\n",
+         "[Next]\r\na=b\r\n[Fieldbox]\r\nxpos=5\r\nypos=6\r\nwidth=7\r\nheight=8\r\n"},
+    };
+    for (std::string_view lineBreak : {"\r\n", "\n", "\r"}) {
+        for (const auto& c : crlf) {
+            EXPECT_EQ(Apply(WithBreak(c.before, lineBreak), four), WithBreak(c.after, lineBreak))
+                << c.what << " with breaks of " << lineBreak.size() << " byte(s), "
+                << (lineBreak == "\n" ? "LF" : "CR");
+        }
+    }
+    const WriteCase mixed[] = {
+        {"mixed: in place", "[Fieldbox]\rxpos=1\nypos=2\r\nwidth=3\rheight=4\n[Next]\r\na=b\r",
+         "[Fieldbox]\rxpos=5\nypos=6\r\nwidth=7\rheight=8\n[Next]\r\na=b\r"},
+        {"mixed: one key added before a blank LF line", "[Fieldbox]\rwidth=1\r\n\n[Next]\ra=b\r",
+         "[Fieldbox]\rwidth=7\r\nxpos=5\r\nypos=6\r\nheight=8\r\n\n[Next]\ra=b\r"},
+        {"mixed: four keys added before a blank CR line",
+         "[Fieldbox]\r\nother=1\n\r[Next]\ra=b\r\n",
+         "[Fieldbox]\r\nother=1\nxpos=5\nypos=6\nwidth=7\nheight=8\n\r[Next]\ra=b\r\n"},
+        {"mixed: section added after an LF last line", "[Next]\ra=b\n",
+         "[Next]\ra=b\n[Fieldbox]\nxpos=5\nypos=6\nwidth=7\nheight=8\n"},
+        {"no final break: in place", "[Fieldbox]\r\nxpos=1\r\nypos=2\r\nwidth=3\r\nheight=4",
+         "[Fieldbox]\r\nxpos=5\r\nypos=6\r\nwidth=7\r\nheight=8"},
+        {"no final break: one key added", "[Fieldbox]\nxpos=1\nypos=2\r\nwidth=3",
+         "[Fieldbox]\nxpos=5\nypos=6\r\nwidth=7\nheight=8\n"},
+        {"no final break: four keys added", "[Fieldbox]\r\nother=1",
+         "[Fieldbox]\r\nother=1\r\nxpos=5\r\nypos=6\r\nwidth=7\r\nheight=8\r\n"},
+        {"no final break: section added", "[Next]\na=b",
+         "[Next]\na=b\n[Fieldbox]\nxpos=5\nypos=6\nwidth=7\nheight=8\n"},
+    };
+    for (const auto& c : mixed) EXPECT_EQ(Apply(c.before, four), c.after) << c.what;
+}
+
+TEST(PlanValues, AValueAlreadyThereGetsNoSplice) {
+    const std::array<KeyValue, 2> two{{{"xpos", "5"}, {"YPOS", "6"}}};
+    EXPECT_TRUE(PlanValues("[Fieldbox]\nypos=6\nxpos=5\n", "Fieldbox", two).empty());
+    EXPECT_EQ(PlanValues("[Fieldbox]\nypos=6 \nxpos=5\n", "Fieldbox", two).size(), 1u)
+        << "trailing blanks are part of the old value text";
+}
+
+TEST(FindValues, ManyKeysAndKeysAskedForTwice) {
+    std::string text = "[S]\r\n";
+    std::vector<std::string> keys;
+    for (int i = 0; i < 5000; ++i) {
+        text += "K" + std::to_string(i) + "=" + std::to_string(i * 2) + "\r\n";
+        keys.push_back("k" + std::to_string(4999 - i));
+    }
+    keys.push_back("k7");
+    keys.push_back("missing");
+    const std::vector<std::string_view> views(keys.begin(), keys.end());
+    const auto values = FindValues(text, "s", views);
+    ASSERT_EQ(values.size(), keys.size());
+    EXPECT_EQ(values[0], "9998");
+    EXPECT_EQ(values[4999], "0");
+    EXPECT_EQ(values[4992], "14");
+    EXPECT_EQ(values[5000], "14") << "asked for twice";
+    EXPECT_FALSE(values[5001]);
+}
+
+TEST(FindPrefixed, GivesTheKeysOfTheStemInFileOrder) {
+    const std::string text =
+        "[O]\nSectors=9\n[M]\nsectors=2\nOther=1\nSECTORS_2 = b \n;Sectors_3=c\nSectors_1=a\n[N]\n";
+    const auto found = FindPrefixed(text, "m", "Sectors");
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].key, "sectors");
+    EXPECT_EQ(found[0].value, "2");
+    EXPECT_EQ(found[1].key, "SECTORS_2");
+    EXPECT_EQ(found[1].value, "b");
+    EXPECT_EQ(found[2].key, "Sectors_1");
 }
 
 }  // namespace

@@ -52,13 +52,25 @@ TEST_F(ProfileTest, UnreadableFilesGiveTheDefaultWithoutBlocking) {
 
     fs::create_directory("c5ee.ini");
     EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "D");
-    EXPECT_FALSE(WriteOne("Fieldbox", "xpos", "1").ok);
+    EXPECT_EQ(WriteOne("Fieldbox", "xpos", "1").reason,
+              "the file cannot be read: it is a directory");
     fs::remove("c5ee.ini");
 #ifndef _WIN32
     ASSERT_EQ(::mkfifo("c5ee.ini", 0644), 0);
     EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "D");
-    EXPECT_FALSE(WriteOne("Fieldbox", "xpos", "1").ok);
+    EXPECT_EQ(WriteOne("Fieldbox", "xpos", "1").reason,
+              "the file cannot be read: it is not a regular file");
 #endif
+}
+
+TEST_F(ProfileTest, LargeFilesAreReadAndWrittenLikeSmallOnes) {
+    // A file this large is mapped rather than copied; the result must not differ.
+    std::string filler;
+    while (filler.size() < (3u << 20)) filler += "[S" + std::to_string(filler.size()) + "]\nk=v\n";
+    WriteBytes("c5ee.ini", filler + "[Fieldbox]\nxpos=12\n[Last]\nk=v");
+    EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "12");
+    ASSERT_TRUE(WriteOne("Fieldbox", "ypos", "7"));
+    EXPECT_EQ(ReadBytes("c5ee.ini"), filler + "[Fieldbox]\nxpos=12\nypos=7\n[Last]\nk=v");
 }
 
 TEST_F(ProfileTest, NamesResolveAgainstTheCurrentOrTheWindowsDirectory) {
@@ -191,6 +203,18 @@ TEST_F(ProfileTest, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
     EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "12");
     ASSERT_TRUE(WriteOne("Fieldbox", "xpos", "99"));
     EXPECT_EQ(ReadBytes("c5ee.ini"), utf16le("[Fieldbox]\r\nxpos=99\r\nname=\xE9\r\n") + "\x01");
+
+    // Unchanged code units are copied as they are, even a lone surrogate; only new text is encoded.
+    auto utf16be = [](std::string_view ascii) {
+        std::string out;
+        for (char c : ascii) out += std::string{'\0', c};
+        return out;
+    };
+    const std::string big = "\xFE\xFF\xD8\x01" + utf16be("\n[O]\n") + std::string(2 << 20, 'A') +
+                            utf16be("\n[Fieldbox]");
+    WriteBytes("c5ee.ini", big);
+    ASSERT_TRUE(WriteOne("Fieldbox", "w", "\xE9"));
+    EXPECT_TRUE(ReadBytes("c5ee.ini") == big + utf16be("\nw=\xE9\n"));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// Reading a settings file whole: bounded in size, never blocking, without a zero-filled copy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace morvane::profile {
+
+// Larger files are not read: no IDE settings file comes near it, and memory stays bounded.
+inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
+
+// The bytes of a file that was read: a read-only mapping of it, or a buffer it was read into.
+class FileBytes {
+public:
+    // Keeps a mapping alive; says whether the file changed size under it since it was made.
+    class Mapping {
+    public:
+        virtual ~Mapping() = default;
+        virtual bool Changed() const = 0;
+    };
+
+    FileBytes() = default;
+    FileBytes(std::unique_ptr<char[]> buffer, std::size_t size)
+        : buffer_(std::move(buffer)), view_(buffer_.get(), size) {}
+    FileBytes(std::unique_ptr<Mapping> mapping, std::string_view view)
+        : mapping_(std::move(mapping)), view_(view) {}
+
+    std::string_view view() const { return view_; }
+    // True when the file was cut or grew while mapped: parts of the view may then read as zeros,
+    // so whatever was made of it is to be made again from a copy (ReadMethod::Copy).
+    bool Changed() const { return mapping_ && mapping_->Changed(); }
+
+private:
+    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<Mapping> mapping_;
+    std::string_view view_;
+};
+
+enum class ReadStatus { Read, Missing, Unreadable, TooLarge };
+
+struct FileRead {
+    ReadStatus status = ReadStatus::Missing;
+    FileBytes bytes;     // when Read
+    std::string reason;  // when Unreadable or TooLarge: why, for a person
+};
+
+enum class ReadMethod { MapLargeFiles, Copy };
+
+// A FIFO or a device is refused before anything is read from it; the size is checked before any
+// memory is taken, and a file that grows past the limit while it is read is too large.
+FileRead ReadRegularFile(const std::filesystem::path& path,
+                         ReadMethod method = ReadMethod::MapLargeFiles);
+
+// Names the size: "the file is 64.0 GiB, more than the 1 GiB that Morvane reads".
+std::string TooLargeReason(std::uint64_t bytes);
+
+// For the platform files: reads to the end through `readSome` (the count read, 0 at the end,
+// below 0 on failure, when `failure` tells why) into uninitialised memory sized for `expected`
+// bytes and one more, which shows whether the file grew meanwhile; a growing file is read on, up
+// to the limit.
+FileRead ReadToEnd(std::uint64_t expected,
+                   const std::function<std::int64_t(char* into, std::size_t most)>& readSome,
+                   const std::function<std::string()>& failure);
+
+}  // namespace morvane::profile

@@ -1,0 +1,65 @@
+// Win32 reads of settings files: shared with other programs, into uninitialised memory.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "profile/file_read.h"
+
+namespace morvane::profile {
+namespace {
+
+std::string ReadErrorText(DWORD error) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED:
+            return "access is denied";
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return "the file is in use by another program";
+        default:
+            return "Windows error " + std::to_string(error);
+    }
+}
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+
+bool IsDirectory(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+// A view of a mapping would buy little here: Windows refuses to cut a mapped file, and the IDE
+// saving while one is open would then fail. Plain reads leave the file free.
+FileRead ReadRegularFile(const std::filesystem::path& path, ReadMethod) {
+    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+        if (IsDirectory(path)) return {ReadStatus::Unreadable, {}, "it is a directory"};
+        return {ReadStatus::Unreadable, {}, ReadErrorText(error)};
+    }
+    const std::unique_ptr<void, HandleCloser> file(opened);
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+        return {ReadStatus::Unreadable, {}, "it is not a regular file"};
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) {
+        return {ReadStatus::Unreadable, {}, ReadErrorText(GetLastError())};
+    }
+    return ReadToEnd(
+        static_cast<std::uint64_t>(size.QuadPart),
+        [&file](char* into, std::size_t most) -> std::int64_t {
+            DWORD read = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(most, 1u << 30));
+            if (!ReadFile(file.get(), into, chunk, &read, nullptr)) return -1;
+            return read;
+        },
+        [] { return ReadErrorText(GetLastError()); });
+}
+
+}  // namespace morvane::profile
