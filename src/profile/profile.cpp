@@ -1,4 +1,4 @@
-// The profile service's reads and writes: file resolution, INI scanning, atomic replacement.
+// The profile service's reads and writes: file resolution, INI scanning, crash-safe saves.
 #include "profile/profile.h"
 
 #include "profile/file_system.h"
@@ -46,7 +46,9 @@ std::vector<std::string> ReadStrings(std::string_view section,
                                      std::span<const std::string_view> keys,
                                      std::string_view defaultText, std::string_view fileName) {
     std::vector<std::string> result(keys.size(), std::string(defaultText));
-    const auto raw = ReadRegularFile(ResolveProfilePath(fileName));
+    const auto path = ResolveProfilePath(fileName);
+    RecoverInterruptedSave(path);
+    const auto raw = ReadRegularFile(path);
     if (!raw) return result;
     const ProfileText text(*raw);
     const auto found = FindValues(text.body(), section, keys);
@@ -65,6 +67,7 @@ WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> val
                          std::string_view fileName) {
     if (std::string why = Refusal(values, section); !why.empty()) return WriteResult::Failure(why);
     const auto path = ResolveProfilePath(fileName);
+    RecoverInterruptedSave(path);
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
     const auto raw = ReadRegularFile(path);
@@ -75,11 +78,11 @@ WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> val
     if (text.encoding() != Encoding::Bytes) {
         const std::string bytes = text.EncodeUtf16(ApplySplices(text.body(), splices));
         const std::string_view piece(bytes);
-        return ReplaceFileAtomically(path, std::span(&piece, 1));
+        return SaveFile(path, std::span(&piece, 1));
     }
     std::vector<std::string_view> pieces{text.byteOrderMark()};
     for (std::string_view p : SplicedPieces(text.body(), splices)) pieces.push_back(p);
-    return ReplaceFileAtomically(path, pieces);
+    return SaveFile(path, pieces);
 }
 
 }  // namespace morvane::profile

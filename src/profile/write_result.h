@@ -9,6 +9,7 @@ namespace morvane {
 struct WriteResult {
     bool ok = true;
     std::string reason;
+    bool accessDenied = false;  // the system refused for lack of access rights
 
     static WriteResult Success() { return {}; }
     static WriteResult Failure(std::string why) { return {false, std::move(why)}; }

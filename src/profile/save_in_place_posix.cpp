@@ -1,0 +1,142 @@
+// POSIX update in place: the journal of the overwritten bytes made durable, then the file's tail.
+#include <algorithm>
+#include <vector>
+
+#include "profile/posix_file.h"
+#include "profile/save_journal.h"
+#include "profile/save_posix.h"
+
+namespace morvane::profile::posix {
+namespace {
+
+namespace fs = std::filesystem;
+using fault::Operation;
+
+std::uint64_t TotalSize(std::span<const std::string_view> pieces) {
+    std::uint64_t total = 0;
+    for (std::string_view piece : pieces) total += piece.size();
+    return total;
+}
+
+// The offset of the first byte where the file and the pieces differ; false with errno set when
+// the file cannot be read.
+bool FirstDifference(int fd, std::uint64_t fileSize, std::span<const std::string_view> pieces,
+                     std::uint64_t& offset) {
+    offset = 0;
+    std::string chunk;
+    for (std::string_view piece : pieces) {
+        while (!piece.empty()) {
+            if (offset == fileSize) return true;
+            const std::size_t n = static_cast<std::size_t>(
+                std::min<std::uint64_t>({piece.size(), fileSize - offset, 1u << 20}));
+            if (!ReadAt(fd, static_cast<off_t>(offset), n, chunk)) return false;
+            const auto [mine, theirs] = std::mismatch(chunk.begin(), chunk.end(), piece.begin());
+            offset += static_cast<std::uint64_t>(mine - chunk.begin());
+            if (mine != chunk.end()) return true;
+            piece.remove_prefix(n);
+        }
+    }
+    return true;
+}
+
+// The pieces from `offset` on.
+std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
+                                     std::uint64_t offset) {
+    std::vector<std::string_view> tail;
+    for (std::string_view piece : pieces) {
+        const std::uint64_t skip = std::min<std::uint64_t>(offset, piece.size());
+        offset -= skip;
+        if (skip < piece.size()) tail.push_back(piece.substr(static_cast<std::size_t>(skip)));
+    }
+    return tail;
+}
+
+// The journal file while the save needs it; removed when the save is given up before the file
+// changed. Once the file has begun to change it is only removed when the file holds either
+// whole state again.
+class JournalFile {
+public:
+    explicit JournalFile(fs::path path) : path_(std::move(path)) {}
+    ~JournalFile() {
+        if (keep_) return;
+        fd_.Reset();
+        ::unlink(path_.c_str());
+    }
+    JournalFile(const JournalFile&) = delete;
+    JournalFile& operator=(const JournalFile&) = delete;
+
+    // The errno value of making the journal durable, name included, or 0.
+    int Write(const std::string& bytes) {
+        int error = Failure(Operation::CreateJournal, [&] {
+            fd_.Reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             0600));
+            return fd_.valid();
+        });
+        if (error) {
+            keep_ = true;  // nothing of ours is there, maybe another save's journal
+            return error;
+        }
+        const std::string_view piece(bytes);
+        if ((error = WriteAt(fd_.get(), 0, std::span(&piece, 1), Operation::WriteJournal))) {
+            return error;
+        }
+        error = Failure(Operation::FlushJournal, [&] { return ::fsync(fd_.get()) == 0; });
+        return error ? error : FlushDirectory(DirectoryOf(path_));
+    }
+    void KeepForRecovery() { keep_ = true; }
+    // Done with: the file holds one whole state. Left for the next start when it cannot go.
+    void Remove() {
+        keep_ = true;
+        fd_.Reset();
+        if (fault::Inject(Operation::RemoveJournal) == 0) ::unlink(path_.c_str());
+    }
+
+private:
+    fs::path path_;
+    Descriptor fd_;
+    bool keep_ = false;
+};
+
+}  // namespace
+
+WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
+                          std::span<const std::string_view> pieces) {
+    SaveJournal journal;
+    journal.target = fs::absolute(target).lexically_normal().string();
+    journal.volume = static_cast<std::uint64_t>(st.st_dev);
+    journal.fileId = static_cast<std::uint64_t>(st.st_ino);
+    journal.oldLength = static_cast<std::uint64_t>(st.st_size);
+    journal.newLength = TotalSize(pieces);
+    int error = Failure(Operation::ReadOldBytes, [&] {
+        return FirstDifference(fd, journal.oldLength, pieces, journal.offset) &&
+               ReadAt(fd, static_cast<off_t>(journal.offset),
+                      static_cast<std::size_t>(journal.oldLength - journal.offset),
+                      journal.oldTail);
+    });
+    if (error) return WriteResult::Failure(ErrnoText(error));
+    if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {
+        return WriteResult::Success();
+    }
+    const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
+    journal.newTailDigest = DigestOf(tail);
+
+    JournalFile journalFile(DirectoryTakesNewFiles(DirectoryOf(target))
+                                ? JournalBeside(target)
+                                : JournalInStateDirectory(target));
+    if ((error = journalFile.Write(EncodeJournal(journal)))) {
+        return WriteResult::Failure(error == EEXIST ? "another save of the file is under way"
+                                                    : ErrnoText(error));
+    }
+    const off_t newLength = static_cast<off_t>(journal.newLength);
+    error = WriteAt(fd, static_cast<off_t>(journal.offset), tail, Operation::WriteInPlace);
+    if (!error) error = Failure(Operation::Truncate, [&] { return ::ftruncate(fd, newLength) == 0; });
+    if (!error) error = Failure(Operation::FlushInPlace, [&] { return ::fsync(fd) == 0; });
+    if (error) {
+        if (!PutBack(fd, journal)) journalFile.KeepForRecovery();
+        return WriteResult::Failure(ErrnoText(error));
+    }
+    journalFile.Remove();
+    return WriteResult::Success();
+}
+
+}  // namespace morvane::profile::posix

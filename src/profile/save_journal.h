@@ -1,0 +1,46 @@
+// The journal of a save in place: what a crash needs to put the file back to its old bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace morvane::profile {
+
+// A save in place changes only the bytes from `offset` on. Before the first of them is written,
+// the journal holds them as they were, so a start after a crash can tell the two complete states
+// apart: the new one (`newLength` bytes, the tail from `offset` on having `newTailDigest`) is
+// kept, anything else is put back to the old bytes.
+struct SaveJournal {
+    std::string target;          // the file's path, as the system spells it
+    std::uint64_t volume = 0;    // with `fileId`, which file this is: a file put in the
+    std::uint64_t fileId = 0;    // target's place since then is not touched
+    std::uint64_t offset = 0;    // the first byte that the save changes
+    std::uint64_t oldLength = 0;
+    std::uint64_t newLength = 0;
+    std::uint64_t newTailDigest = 0;
+    std::string oldTail;  // the old bytes from `offset` to the old end
+};
+
+// A digest of bytes given in pieces, the same however they are cut.
+class Digest {
+public:
+    void Add(std::string_view bytes);
+    std::uint64_t value() const { return state_; }
+
+private:
+    std::uint64_t state_ = 14695981039346656037ull;
+};
+
+std::uint64_t DigestOf(std::span<const std::string_view> pieces);
+
+// The journal as bytes: a header line, the target and the old tail, and a digest of all of it.
+std::string EncodeJournal(const SaveJournal& journal);
+
+// nullopt for a journal that was not written to its end: the save had not begun to change the
+// file, which is then as it was.
+std::optional<SaveJournal> DecodeJournal(std::string_view bytes);
+
+}  // namespace morvane::profile
