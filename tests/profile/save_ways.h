@@ -1,0 +1,57 @@
+// The ways a save can take, each set up on real files: a plain file replaced, a file with a second
+// hard link updated in place with its journal beside it, and a file in a directory that takes no
+// new file updated in place with its journal in Morvane's state directory.
+#pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "profile/file_system.h"
+#include "support/scratch_directory.h"
+
+namespace morvane::testing {
+
+struct SaveWay {
+    const char* name;
+    // Sets the way up for `file`, which exists.
+    void (*prepare)(const std::filesystem::path& file);
+    // What the file's directory holds once the file is put right: no temporary file, no journal.
+    const char* listing;
+};
+
+inline void PlainFile(const std::filesystem::path&) {}
+
+inline void SecondHardLink(const std::filesystem::path& file) {
+    const auto other = std::filesystem::absolute(file).parent_path() / "other.ini";
+    if (!std::filesystem::exists(other)) std::filesystem::create_hard_link(file, other);
+}
+
+inline const SaveWay kReplace{"replace", PlainFile, "c5ee.ini"};
+inline const SaveWay kInPlaceBeside{"in place, journal beside the file", SecondHardLink,
+                                    "c5ee.ini other.ini"};
+#ifndef _WIN32
+inline void ClosedDirectory(const std::filesystem::path& file) {
+    MakeReadOnly(std::filesystem::absolute(file).parent_path());
+}
+inline const SaveWay kInPlaceStateDirectory{"in place, journal in the state directory",
+                                            ClosedDirectory, "c5ee.ini"};
+#endif
+
+// Makes a fresh directory of its own the current one, for a way that changes its directory.
+inline void EnterFreshDirectory(const ScratchDirectory& scratch, const SaveWay& way) {
+    const auto fresh = scratch.path() / std::to_string(std::hash<std::string>{}(way.name));
+    std::filesystem::create_directory(fresh);
+    std::filesystem::current_path(fresh);
+}
+
+// The journals in Morvane's state directory.
+inline std::string StateDirectoryListing() {
+    return ListDirectory(profile::StateDirectory());
+}
+
+}  // namespace morvane::testing
