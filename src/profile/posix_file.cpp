@@ -41,8 +41,8 @@ bool ReadAt(int fd, off_t offset, std::size_t length, std::string& out) {
     out.resize(length);
     std::size_t filled = 0;
     while (filled < length) {
-        const ssize_t n = ::pread(fd, out.data() + filled, length - filled,
-                                  offset + static_cast<off_t>(filled));
+        const ssize_t n =
+            ::pread(fd, out.data() + filled, length - filled, offset + static_cast<off_t>(filled));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;  // the file shrank under us

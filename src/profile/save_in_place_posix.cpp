@@ -68,8 +68,8 @@ public:
     // The errno value of making the journal durable, name included, or 0.
     int Write(const std::string& bytes) {
         int error = Failure(Operation::CreateJournal, [&] {
-            fd_.Reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             0600));
+            fd_.Reset(
+                ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             return fd_.valid();
         });
         if (error) {
@@ -129,7 +129,8 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     }
     const off_t newLength = static_cast<off_t>(journal.newLength);
     error = WriteAt(fd, static_cast<off_t>(journal.offset), tail, Operation::WriteInPlace);
-    if (!error) error = Failure(Operation::Truncate, [&] { return ::ftruncate(fd, newLength) == 0; });
+    if (!error)
+        error = Failure(Operation::Truncate, [&] { return ::ftruncate(fd, newLength) == 0; });
     if (!error) error = Failure(Operation::FlushInPlace, [&] { return ::fsync(fd) == 0; });
     if (error) {
         if (!PutBack(fd, journal)) journalFile.KeepForRecovery();

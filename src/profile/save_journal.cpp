@@ -40,9 +40,9 @@ std::uint64_t DigestOf(std::span<const std::string_view> pieces) {
 
 std::string EncodeJournal(const SaveJournal& j) {
     std::string out(kMagic);
-    for (const std::uint64_t n :
-         {j.volume, j.fileId, j.offset, j.oldLength, j.newLength,
-          static_cast<std::uint64_t>(j.target.size()), static_cast<std::uint64_t>(j.oldTail.size())}) {
+    for (const std::uint64_t n : {j.volume, j.fileId, j.offset, j.oldLength, j.newLength,
+                                  static_cast<std::uint64_t>(j.target.size()),
+                                  static_cast<std::uint64_t>(j.oldTail.size())}) {
         out += std::to_string(n) + ' ';
     }
     out += Hex(j.newTailDigest) + '\n';

@@ -14,10 +14,10 @@ namespace morvane::profile {
 // apart: the new one (`newLength` bytes, the tail from `offset` on having `newTailDigest`) is
 // kept, anything else is put back to the old bytes.
 struct SaveJournal {
-    std::string target;          // the file's path, as the system spells it
-    std::uint64_t volume = 0;    // with `fileId`, which file this is: a file put in the
-    std::uint64_t fileId = 0;    // target's place since then is not touched
-    std::uint64_t offset = 0;    // the first byte that the save changes
+    std::string target;        // the file's path, as the system spells it
+    std::uint64_t volume = 0;  // with `fileId`, which file this is: a file put in the
+    std::uint64_t fileId = 0;  // target's place since then is not touched
+    std::uint64_t offset = 0;  // the first byte that the save changes
     std::uint64_t oldLength = 0;
     std::uint64_t newLength = 0;
     std::uint64_t newTailDigest = 0;

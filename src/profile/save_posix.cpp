@@ -1,5 +1,7 @@
 // POSIX saves: the choice between replacing the file and updating it in place, and the
 // replacement itself, which gives the new file everything the old one had.
+#include "profile/save_posix.h"
+
 #include <sys/file.h>
 #include <sys/xattr.h>
 
@@ -8,7 +10,6 @@
 
 #include "profile/file_system.h"
 #include "profile/posix_file.h"
-#include "profile/save_posix.h"
 
 namespace morvane::profile {
 namespace {
@@ -120,8 +121,8 @@ bool CopyAttributes(int from, int to) {
         if (size < 0) return false;
         std::string value(static_cast<std::size_t>(size), '\0');
         const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
-        if (got < 0 || ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got),
-                                   0) != 0) {
+        if (got < 0 ||
+            ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) {
             return false;
         }
     }
@@ -161,8 +162,8 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
         ::umask(mask);
         mode &= ~mask;
     }
-    int error = posix::Failure(Operation::SetPermissions,
-                               [&] { return ::fchmod(temp.fd(), mode) == 0; });
+    int error =
+        posix::Failure(Operation::SetPermissions, [&] { return ::fchmod(temp.fd(), mode) == 0; });
     if (error) return WriteResult::Failure(ErrnoText(error));
     if (old && !CopyAttributes(old->fd.get(), temp.fd())) return kUpdateInPlace;
 
@@ -194,7 +195,8 @@ std::optional<WriteResult> OpenExisting(const fs::path& target, Existing& old, b
     if ((old.st.st_mode & 0222) == 0) return WriteResult::Failure("the file is read-only");
     // Reading as well as writing: a file that cannot be read is never overwritten.
     error = posix::Failure(Operation::OpenExisting, [&] {
-        old.fd.Reset(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        old.fd.Reset(
+            ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         return old.fd.valid() && ::fstat(old.fd.get(), &old.st) == 0;
     });
     if (error) return WriteResult::Failure(ErrnoText(error));

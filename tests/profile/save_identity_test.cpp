@@ -34,7 +34,8 @@ using testing::WriteBytes;
 constexpr gid_t kUsers = 100;
 constexpr uid_t kDaemon = 1;
 
-const std::string kOld = "[Fieldbox]\r\nxpos=1\r\nypos=2\r\nwidth=3\r\nheight=4\r\n[Other]\r\na=b\r\n";
+const std::string kOld =
+    "[Fieldbox]\r\nxpos=1\r\nypos=2\r\nwidth=3\r\nheight=4\r\n[Other]\r\na=b\r\n";
 const std::string kNew =
     "[Fieldbox]\r\nxpos=-10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n[Other]\r\na=b\r\n";
 
@@ -92,7 +93,8 @@ protected:
         std::string all;
         for (const User& user : kUsersToRunAs) {
             std::error_code ec;
-            if (fs::exists(state / user.name / "morvane", ec)) all += ListDirectory(state / user.name / "morvane");
+            if (fs::exists(state / user.name / "morvane", ec))
+                all += ListDirectory(state / user.name / "morvane");
         }
         return all;
     }
@@ -108,7 +110,8 @@ protected:
     }
     ScratchDirectory dir;
     const fs::path state = [] {
-        const fs::path path = fs::temp_directory_path() / ("morvane-state-" + std::to_string(::getpid()));
+        const fs::path path =
+            fs::temp_directory_path() / ("morvane-state-" + std::to_string(::getpid()));
         fs::create_directories(path);
         return path;
     }();
@@ -200,7 +203,8 @@ TEST_F(SaveIdentity, WhatCannotBeInspectedOrReadIsRefusedAndUnchanged) {
     ASSERT_EQ(::chmod("closed", 0700), 0);
     const auto saveClosed = [] {
         const profile::KeyValue kv{"xpos", "5"};
-        const WriteResult result = profile::WriteStrings("Fieldbox", std::span(&kv, 1), "closed/c5ee.ini");
+        const WriteResult result =
+            profile::WriteStrings("Fieldbox", std::span(&kv, 1), "closed/c5ee.ini");
         return result.ok ? "saved" : result.reason;
     };
     EXPECT_EQ(RunAs(kNobody, kNoGroup, {kNoGroup}, saveClosed), std::strerror(EACCES));
@@ -236,7 +240,8 @@ TEST_F(SaveIdentity, ALinkPlantedInASharedStickyDirectoryIsNotFollowed) {
             EXPECT_EQ(result, "saved");
             EXPECT_EQ(ReadBytes("private.ini"), kNew);
         } else {
-            EXPECT_EQ(result, "it is a symbolic link that another user planted in a shared directory");
+            EXPECT_EQ(result,
+                      "it is a symbolic link that another user planted in a shared directory");
             EXPECT_EQ(ReadBytes("private.ini"), kOld);
         }
         EXPECT_TRUE(fs::is_symlink("shared/c5ee.ini"));
@@ -258,8 +263,10 @@ TEST_F(SaveIdentity, WithoutHomeTheOwnSettingsComeFromThePasswordDatabasesHome) 
         ::unsetenv("HOME");
         ::unsetenv("XDG_CONFIG_HOME");
         const profile::KeyValue kv{"Sectors", "0"};
-        const WriteResult result = profile::WriteStrings("__Dont_Touch_Me__", std::span(&kv, 1), "morvane.INI");
-        return (result.ok ? "saved " : "refused ") + profile::ResolveProfilePath("morvane.INI").string();
+        const WriteResult result =
+            profile::WriteStrings("__Dont_Touch_Me__", std::span(&kv, 1), "morvane.INI");
+        return (result.ok ? "saved " : "refused ") +
+               profile::ResolveProfilePath("morvane.INI").string();
     };
     EXPECT_EQ(RunAs(kNobody, kNoGroup, {kNoGroup}, saveWithoutHome),
               "refused /nonexistent/.config/morvane.INI");

@@ -50,8 +50,6 @@ inline void EnterFreshDirectory(const ScratchDirectory& scratch, const SaveWay& 
 }
 
 // The journals in Morvane's state directory.
-inline std::string StateDirectoryListing() {
-    return ListDirectory(profile::StateDirectory());
-}
+inline std::string StateDirectoryListing() { return ListDirectory(profile::StateDirectory()); }
 
 }  // namespace morvane::testing

@@ -112,8 +112,10 @@ std::vector<Fault> FailingOperations(const SaveWay& way) {
                                {Operation::OpenExisting, kDenied}};
     std::vector<Fault> own;
     if (&way == &testing::kReplace) {
-        own = {{Operation::CreateTemporary, kFull}, {Operation::SetPermissions, kDenied},
-               {Operation::Write, kFull},           {Operation::Flush, kBroken},
+        own = {{Operation::CreateTemporary, kFull},
+               {Operation::SetPermissions, kDenied},
+               {Operation::Write, kFull},
+               {Operation::Flush, kBroken},
                {Operation::Rename, kBroken}};
 #ifndef _WIN32
         own.push_back({Operation::LinkTemporary, kBroken});
@@ -256,14 +258,16 @@ TEST_F(WriteFaults, AKillAtAnyPointLeavesTheOldOrTheNewIdeFile) {
     const std::string old = OldIdeFile();
     for (const SaveWay* way : kWays) {
         testing::EnterFreshDirectory(dir, *way);
-        const int survived =
-            SurvivedKillPoints(fs::absolute("c5ee.ini"), *way, old, NewIdeFile(old), "ide", NextStart);
+        const int survived = SurvivedKillPoints(fs::absolute("c5ee.ini"), *way, old,
+                                                NewIdeFile(old), "ide", NextStart);
         EXPECT_GT(survived, 8) << way->name;
         std::printf("[ figures  ] c5ee.ini, %s: %d kill points survived\n", way->name, survived);
     }
 }
 
-void NextStartOfOwnSettings() { profile::ReadString("__Dont_Touch_Me__", "Sectors", "", "morvane.INI"); }
+void NextStartOfOwnSettings() {
+    profile::ReadString("__Dont_Touch_Me__", "Sectors", "", "morvane.INI");
+}
 
 TEST_F(WriteFaults, AKillAtAnyPointLeavesTheOldOrTheNewOwnSettings) {
     const fs::path own = dir.windowsDirectory() / "morvane.INI";
@@ -272,7 +276,8 @@ TEST_F(WriteFaults, AKillAtAnyPointLeavesTheOldOrTheNewOwnSettings) {
     const std::string expected =
         "[Mine]\r\nk=v\r\n[__Dont_Touch_Me__]\r\nSectors=1\r\nSectors_1=a,b,\r\n";
     const SaveWay ownFile{"replace", testing::PlainFile, "morvane.INI"};
-    const int survived = SurvivedKillPoints(own, ownFile, old, expected, "own", NextStartOfOwnSettings);
+    const int survived =
+        SurvivedKillPoints(own, ownFile, old, expected, "own", NextStartOfOwnSettings);
     EXPECT_GT(survived, 4);
     std::printf("[ figures  ] morvane.INI: %d kill points survived\n", survived);
 }
