@@ -12,45 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 using fault::Operation;
 
-std::uint64_t TotalSize(std::span<const std::string_view> pieces) {
-    std::uint64_t total = 0;
-    for (std::string_view piece : pieces) total += piece.size();
-    return total;
-}
-
-// The offset of the first byte where the file and the pieces differ; false with errno set when
-// the file cannot be read.
-bool FirstDifference(int fd, std::uint64_t fileSize, std::span<const std::string_view> pieces,
-                     std::uint64_t& offset) {
-    offset = 0;
-    std::string chunk;
-    for (std::string_view piece : pieces) {
-        while (!piece.empty()) {
-            if (offset == fileSize) return true;
-            const std::size_t n = static_cast<std::size_t>(
-                std::min<std::uint64_t>({piece.size(), fileSize - offset, 1u << 20}));
-            if (!ReadAt(fd, static_cast<off_t>(offset), n, chunk)) return false;
-            const auto [mine, theirs] = std::mismatch(chunk.begin(), chunk.end(), piece.begin());
-            offset += static_cast<std::uint64_t>(mine - chunk.begin());
-            if (mine != chunk.end()) return true;
-            piece.remove_prefix(n);
-        }
-    }
-    return true;
-}
-
-// The pieces from `offset` on.
-std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
-                                     std::uint64_t offset) {
-    std::vector<std::string_view> tail;
-    for (std::string_view piece : pieces) {
-        const std::uint64_t skip = std::min<std::uint64_t>(offset, piece.size());
-        offset -= skip;
-        if (skip < piece.size()) tail.push_back(piece.substr(static_cast<std::size_t>(skip)));
-    }
-    return tail;
-}
-
 // The journal file while the save needs it; removed when the save is given up before the file
 // changed. Once the file has begun to change it is only removed when the file holds either
 // whole state again.
@@ -107,11 +68,15 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     journal.fileId = static_cast<std::uint64_t>(st.st_ino);
     journal.oldLength = static_cast<std::uint64_t>(st.st_size);
     journal.newLength = TotalSize(pieces);
+    const ReadFileBytes read = [fd](std::uint64_t offset, std::size_t length, std::string& out) {
+        return ReadAt(fd, static_cast<off_t>(offset), length, out);
+    };
     int error = Failure(Operation::ReadOldBytes, [&] {
-        return FirstDifference(fd, journal.oldLength, pieces, journal.offset) &&
-               ReadAt(fd, static_cast<off_t>(journal.offset),
-                      static_cast<std::size_t>(journal.oldLength - journal.offset),
-                      journal.oldTail);
+        const auto offset = FirstDifference(read, journal.oldLength, pieces);
+        journal.offset = offset.value_or(0);
+        return offset &&
+               read(journal.offset, static_cast<std::size_t>(journal.oldLength - journal.offset),
+                    journal.oldTail);
     });
     if (error) return WriteResult::Failure(ErrnoText(error));
     if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {

@@ -1,6 +1,7 @@
 // The journal's byte format and its digest.
 #include "profile/save_journal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -36,6 +37,42 @@ std::uint64_t DigestOf(std::span<const std::string_view> pieces) {
     Digest digest;
     for (std::string_view piece : pieces) digest.Add(piece);
     return digest.value();
+}
+
+std::uint64_t TotalSize(std::span<const std::string_view> pieces) {
+    std::uint64_t total = 0;
+    for (std::string_view piece : pieces) total += piece.size();
+    return total;
+}
+
+std::optional<std::uint64_t> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
+                                             std::span<const std::string_view> pieces) {
+    std::uint64_t offset = 0;
+    std::string chunk;
+    for (std::string_view piece : pieces) {
+        while (!piece.empty()) {
+            if (offset == fileSize) return offset;
+            const std::size_t n = static_cast<std::size_t>(
+                std::min<std::uint64_t>({piece.size(), fileSize - offset, std::uint64_t{1} << 20}));
+            if (!read(offset, n, chunk)) return std::nullopt;
+            const auto differs = std::mismatch(chunk.begin(), chunk.end(), piece.begin()).first;
+            offset += static_cast<std::uint64_t>(differs - chunk.begin());
+            if (differs != chunk.end()) return offset;
+            piece.remove_prefix(n);
+        }
+    }
+    return offset;
+}
+
+std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
+                                     std::uint64_t offset) {
+    std::vector<std::string_view> tail;
+    for (std::string_view piece : pieces) {
+        const std::uint64_t skip = std::min<std::uint64_t>(offset, piece.size());
+        offset -= skip;
+        if (skip < piece.size()) tail.push_back(piece.substr(static_cast<std::size_t>(skip)));
+    }
+    return tail;
 }
 
 std::string EncodeJournal(const SaveJournal& j) {

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane::profile {
 
@@ -35,6 +37,21 @@ private:
 };
 
 std::uint64_t DigestOf(std::span<const std::string_view> pieces);
+
+std::uint64_t TotalSize(std::span<const std::string_view> pieces);
+
+// Reads `length` bytes of the file from `offset` on into `out`; false when it cannot.
+using ReadFileBytes =
+    std::function<bool(std::uint64_t offset, std::size_t length, std::string& out)>;
+
+// The offset of the first byte where the file of `fileSize` bytes and the pieces differ, read a
+// megabyte at a time; nullopt when the file cannot be read.
+std::optional<std::uint64_t> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
+                                             std::span<const std::string_view> pieces);
+
+// The pieces from `offset` on.
+std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
+                                     std::uint64_t offset);
 
 // The journal as bytes: a header line, the target and the old tail, and a digest of all of it.
 std::string EncodeJournal(const SaveJournal& journal);
