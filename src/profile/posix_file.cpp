@@ -119,7 +119,7 @@ fs::path JournalBeside(const fs::path& target) {
 }
 
 fs::path JournalInStateDirectory(const fs::path& target) {
-    const std::string full = fs::absolute(target).lexically_normal().string();
+    const std::string full = JournalTarget(target);
     const std::string_view piece(full);
     char id[17];
     std::snprintf(id, sizeof id, "%016llx",

@@ -63,7 +63,7 @@ private:
 WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
                           std::span<const std::string_view> pieces) {
     SaveJournal journal;
-    journal.target = fs::absolute(target).lexically_normal().string();
+    journal.target = JournalTarget(target);
     journal.volume = static_cast<std::uint64_t>(st.st_dev);
     journal.fileId = static_cast<std::uint64_t>(st.st_ino);
     journal.oldLength = static_cast<std::uint64_t>(st.st_size);

@@ -39,6 +39,11 @@ std::uint64_t DigestOf(std::span<const std::string_view> pieces) {
     return digest.value();
 }
 
+std::string JournalTarget(const std::filesystem::path& file) {
+    const std::u8string text = std::filesystem::absolute(file).lexically_normal().u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::uint64_t TotalSize(std::span<const std::string_view> pieces) {
     std::uint64_t total = 0;
     for (std::string_view piece : pieces) total += piece.size();

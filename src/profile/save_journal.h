@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -37,6 +38,9 @@ private:
 };
 
 std::uint64_t DigestOf(std::span<const std::string_view> pieces);
+
+// How a journal names its file: the absolute path in UTF-8.
+std::string JournalTarget(const std::filesystem::path& file);
 
 std::uint64_t TotalSize(std::span<const std::string_view> pieces);
 

@@ -38,7 +38,7 @@ bool Replay(const fs::path& target, const std::string& bytes) {
     const auto journal = DecodeJournal(bytes);
     // A torn journal was being written when the save stopped: the file was not touched yet.
     if (!journal) return true;
-    if (journal->target != fs::absolute(target).lexically_normal().string()) return false;
+    if (journal->target != JournalTarget(target)) return false;
     Descriptor fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!fd.valid()) return errno == ENOENT;

@@ -49,8 +49,9 @@ std::string Step(std::string line, const std::string& dir) {
 // The steps of one save in a process of its own, in the order they happened.
 std::vector<std::string> RecordedSteps() {
     const std::string dir = fs::current_path().string();
+    // LeakSanitizer cannot run under ptrace: a sanitized child checks everything else.
     const std::string command =
-        "strace -f -qq -y -o strace.log "
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -o strace.log "
         "-e trace=openat,fsync,fdatasync,rename,renameat,renameat2,linkat,pwrite64,ftruncate,"
         "unlink,unlinkat " MORVANE_SAVE_CHILD " 0 ide";
     EXPECT_EQ(std::system(command.c_str()), 0);

@@ -20,7 +20,8 @@ struct SaveWay {
     const char* name;
     // Sets the way up for `file`, which exists.
     void (*prepare)(const std::filesystem::path& file);
-    // What the file's directory holds once the file is put right: no temporary file, no journal.
+    // What the file's directory holds once the file is put right: no temporary file, no journal
+    // (nullptr where the directory holds other files too).
     const char* listing;
 };
 
@@ -47,6 +48,17 @@ inline void EnterFreshDirectory(const ScratchDirectory& scratch, const SaveWay& 
     const auto fresh = scratch.path() / std::to_string(std::hash<std::string>{}(way.name));
     std::filesystem::create_directory(fresh);
     std::filesystem::current_path(fresh);
+}
+
+// The names in `file`'s directory that a save of it made: temporary files and journals.
+inline std::string Leftovers(const std::filesystem::path& file) {
+    const std::string prefix = "." + file.filename().string() + ".morvane-";
+    std::string found;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix)) found += name + " ";
+    }
+    return found;
 }
 
 // The journals in Morvane's state directory.

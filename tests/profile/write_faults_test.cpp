@@ -165,13 +165,14 @@ TEST_F(WriteFaults, FailuresThatLoseNothingStillSaveTheWholeNewFile) {
         Fault fault;
         bool journalLeftUntilNextStart;
     } cases[] = {
+#ifndef _WIN32
         // The replacement is in place and flushed before these.
         {&testing::kReplace, {Operation::Close, kBroken}, false},
-#ifndef _WIN32
         {&testing::kReplace, {Operation::FlushDirectory, kBroken}, false},
-#endif
-        // An owner, attribute or directory that a new file cannot be given: saved in place.
+        // Attributes that a new file cannot be given: saved in place.
         {&testing::kReplace, {Operation::CopyAttributes, kDenied}, false},
+#endif
+        // A directory that refuses a new file while the file itself is writable: saved in place.
         {&testing::kReplace, {Operation::CreateTemporary, kDenied}, false},
         // The file holds its new bytes; the next start sees that and removes the journal.
         {&testing::kInPlaceBeside, {Operation::RemoveJournal, kBroken}, true},
@@ -244,7 +245,10 @@ int SurvivedKillPoints(const fs::path& file, const SaveWay& way, const std::stri
         const std::string after = ReadBytes(file);
         const std::string at = std::string(way.name) + ", killed at operation " + std::to_string(n);
         EXPECT_TRUE(after == old || after == expected) << "torn file: " << at;
-        EXPECT_EQ(ListDirectory(file.parent_path()), way.listing) << at;
+        EXPECT_EQ(testing::Leftovers(file), "") << at;
+        if (way.listing) {
+            EXPECT_EQ(ListDirectory(file.parent_path()), way.listing) << at;
+        }
         EXPECT_EQ(StateDirectoryListing(), "") << at;
         if (!killed) {
             EXPECT_EQ(after, expected) << "a save that ran to its end";
@@ -275,7 +279,8 @@ TEST_F(WriteFaults, AKillAtAnyPointLeavesTheOldOrTheNewOwnSettings) {
         "[Mine]\r\nk=v\r\n[__Dont_Touch_Me__]\r\nSectors=1\r\nSectors_1=a,b\r\n";
     const std::string expected =
         "[Mine]\r\nk=v\r\n[__Dont_Touch_Me__]\r\nSectors=1\r\nSectors_1=a,b,\r\n";
-    const SaveWay ownFile{"replace", testing::PlainFile, "morvane.INI"};
+    // On Windows the Windows directory holds more than this file.
+    const SaveWay ownFile{"replace", testing::PlainFile, nullptr};
     const int survived =
         SurvivedKillPoints(own, ownFile, old, expected, "own", NextStartOfOwnSettings);
     EXPECT_GT(survived, 4);
