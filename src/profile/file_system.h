@@ -31,7 +31,7 @@ void RecoverInterruptedSave(const std::filesystem::path& path);
 // The directory that a bare settings file name denotes (created when missing).
 std::filesystem::path WindowsDirectory();
 
-// Where Morvane keeps a journal that cannot lie beside its file (created when missing).
+// Where Morvane keeps a journal that cannot lie beside its file; a save creates it when needed.
 std::filesystem::path StateDirectory();
 
 }  // namespace morvane::profile

@@ -68,11 +68,6 @@ fs::path WindowsDirectory() {
     return dir;
 }
 
-fs::path StateDirectory() {
-    const fs::path dir = XdgDirectory("XDG_STATE_HOME", ".local/state") / "morvane";
-    std::error_code ec;
-    if (fs::create_directories(dir, ec)) fs::permissions(dir, fs::perms::owner_all, ec);
-    return dir;
-}
+fs::path StateDirectory() { return XdgDirectory("XDG_STATE_HOME", ".local/state") / "morvane"; }
 
 }  // namespace morvane::profile

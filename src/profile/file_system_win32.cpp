@@ -196,9 +196,7 @@ fs::path StateDirectory() {
     const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, MAX_PATH + 1);
     const fs::path base = length > 0 && length <= MAX_PATH ? fs::path(std::wstring(buffer, length))
                                                            : WindowsDirectory().parent_path();
-    const fs::path dir = base / L"Morvane";
-    CreateDirectoryW(dir.c_str(), nullptr);
-    return dir;
+    return base / L"Morvane";
 }
 
 }  // namespace morvane::profile

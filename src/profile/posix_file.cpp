@@ -111,7 +111,9 @@ int FlushDirectory(const fs::path& dir) {
 }
 
 std::string TemporaryPrefix(const fs::path& target) {
-    return "." + target.filename().string() + ".morvane-";
+    std::string prefix(".");
+    prefix.append(target.filename().string()).append(".morvane-");
+    return prefix;
 }
 
 fs::path JournalBeside(const fs::path& target) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "profile/file_system.h"
 #include "profile/posix_file.h"
 #include "profile/save_journal.h"
 #include "profile/save_posix.h"
@@ -85,9 +86,14 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
     journal.newTailDigest = DigestOf(tail);
 
-    JournalFile journalFile(DirectoryTakesNewFiles(DirectoryOf(target))
-                                ? JournalBeside(target)
-                                : JournalInStateDirectory(target));
+    const bool beside = DirectoryTakesNewFiles(DirectoryOf(target));
+    if (!beside) {
+        std::error_code ec;
+        if (fs::create_directories(StateDirectory(), ec)) {
+            fs::permissions(StateDirectory(), fs::perms::owner_all, ec);
+        }
+    }
+    JournalFile journalFile(beside ? JournalBeside(target) : JournalInStateDirectory(target));
     if ((error = journalFile.Write(EncodeJournal(journal)))) {
         return WriteResult::Failure(error == EEXIST ? "another save of the file is under way"
                                                     : ErrnoText(error));

@@ -130,6 +130,7 @@ WriteResult UpdateInPlace(const fs::path& target, HANDLE file, const FileIdentit
     const std::string bytes = EncodeJournal(journal);
     error = journalBeside ? journalFile.Write(JournalBeside(target), bytes) : ERROR_ACCESS_DENIED;
     if (error == ERROR_ACCESS_DENIED) {
+        CreateDirectoryW(StateDirectory().c_str(), nullptr);
         error = journalFile.Write(JournalInStateDirectory(target), bytes);
     }
     if (error == ERROR_FILE_EXISTS)

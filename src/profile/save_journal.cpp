@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace morvane::profile {
 namespace {
@@ -60,6 +61,11 @@ std::optional<std::uint64_t> FirstDifference(const ReadFileBytes& read, std::uin
             const std::size_t n = static_cast<std::size_t>(
                 std::min<std::uint64_t>({piece.size(), fileSize - offset, std::uint64_t{1} << 20}));
             if (!read(offset, n, chunk)) return std::nullopt;
+            if (std::memcmp(chunk.data(), piece.data(), n) == 0) {
+                offset += n;
+                piece.remove_prefix(n);
+                continue;
+            }
             const auto differs = std::mismatch(chunk.begin(), chunk.end(), piece.begin()).first;
             offset += static_cast<std::uint64_t>(differs - chunk.begin());
             if (differs != chunk.end()) return offset;

@@ -62,6 +62,10 @@ inline std::string Leftovers(const std::filesystem::path& file) {
 }
 
 // The journals in Morvane's state directory.
-inline std::string StateDirectoryListing() { return ListDirectory(profile::StateDirectory()); }
+inline std::string StateDirectoryListing() {
+    std::error_code ec;
+    const auto dir = profile::StateDirectory();
+    return std::filesystem::exists(dir, ec) ? ListDirectory(dir) : "";
+}
 
 }  // namespace morvane::testing
