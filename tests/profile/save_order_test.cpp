@@ -47,20 +47,20 @@ std::string Step(std::string line, const std::string& dir) {
 }
 
 // The steps of one save in a process of its own, in the order they happened.
-std::vector<std::string> RecordedSteps() {
+std::vector<std::string> RecordedSteps(const fs::path& log) {
     const std::string dir = fs::current_path().string();
     // LeakSanitizer cannot run under ptrace: a sanitized child checks everything else.
     const std::string command =
-        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -o strace.log "
-        "-e trace=openat,fsync,fdatasync,rename,renameat,renameat2,linkat,pwrite64,ftruncate,"
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -o '" + log.string() +
+        "' -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,linkat,pwrite64,ftruncate,"
         "unlink,unlinkat " MORVANE_SAVE_CHILD " 0 ide";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::vector<std::string> steps;
-    std::ifstream log("strace.log");
-    for (std::string line; std::getline(log, line);) {
+    std::ifstream recorded(log);
+    for (std::string line; std::getline(recorded, line);) {
         if (const std::string step = Step(line, dir); !step.empty()) steps.push_back(step);
     }
-    fs::remove("strace.log");
+    fs::remove(log);
     return steps;
 }
 
@@ -87,10 +87,12 @@ protected:
         WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n");
     }
     ScratchDirectory dir;
+    // Outside the directory of the save, which may take no new file.
+    const fs::path log = dir.path().parent_path() / "strace.log";
 };
 
 TEST_F(SaveOrder, AReplacementIsFlushedBeforeItsRenameAndTheDirectoryAfterIt) {
-    const auto steps = RecordedSteps();
+    const auto steps = RecordedSteps(log);
     const auto rename = First(steps, "rename");
     ASSERT_LT(rename, std::ssize(steps)) << Joined(steps);
     EXPECT_LT(First(steps, "flush temporary"), rename) << Joined(steps);
@@ -103,7 +105,7 @@ TEST_F(SaveOrder, AnUpdateInPlaceFlushesItsJournalBeforeTheFileAndTheFileBeforeT
         testing::EnterFreshDirectory(dir, *way);
         WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n");
         way->prepare("c5ee.ini");
-        const auto steps = RecordedSteps();
+        const auto steps = RecordedSteps(log);
         const auto write = First(steps, "write file");
         const auto removed = First(steps, "remove journal");
         ASSERT_LT(removed, std::ssize(steps)) << way->name << ": " << Joined(steps);
