@@ -36,9 +36,16 @@ int main(int argc, char** argv) {
     if (argc != 3) return 2;
     morvane::profile::fault::Reset();
     morvane::profile::fault::KillAt(std::atoi(argv[1]));
-    if (std::string(argv[2]) == "own") {
+    const std::string save = argv[2];
+    if (save == "own") {
         morvane::testing::SaveOwnSettings();
     } else {
+#ifdef _WIN32
+        if (save == "ide-refused") {
+            morvane::profile::fault::FailNext(morvane::profile::fault::Operation::CreateTemporary,
+                                              ERROR_ACCESS_DENIED);
+        }
+#endif
         morvane::testing::SaveIdeFile();
     }
     return 0;

@@ -23,6 +23,9 @@ struct SaveWay {
     // What the file's directory holds once the file is put right: no temporary file, no journal
     // (nullptr where the directory holds other files too).
     const char* listing;
+    // What the kill-point harness's child does: "ide" saves c5ee.ini, "ide-refused" saves it as if
+    // its folder refused new files (the fault seam's denial, where the tests cannot deny for real).
+    const char* save = "ide";
 };
 
 inline void PlainFile(const std::filesystem::path&) {}
@@ -35,7 +38,10 @@ inline void SecondHardLink(const std::filesystem::path& file) {
 inline const SaveWay kReplace{"replace", PlainFile, "c5ee.ini"};
 inline const SaveWay kInPlaceBeside{"in place, journal beside the file", SecondHardLink,
                                     "c5ee.ini other.ini"};
-#ifndef _WIN32
+#ifdef _WIN32
+inline const SaveWay kInPlaceRefusedFolder{"in place, a folder that refuses new files", PlainFile,
+                                           "c5ee.ini", "ide-refused"};
+#else
 inline void ClosedDirectory(const std::filesystem::path& file) {
     MakeReadOnly(std::filesystem::absolute(file).parent_path());
 }

@@ -79,6 +79,8 @@ constexpr int kFull = ERROR_DISK_FULL;
 constexpr int kBroken = ERROR_CRC;
 constexpr int kDenied = ERROR_ACCESS_DENIED;
 const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceBeside};
+const SaveWay* const kKillWays[] = {&testing::kReplace, &testing::kInPlaceBeside,
+                                    &testing::kInPlaceRefusedFolder};
 #else
 std::string ErrorReason(int error) { return std::strerror(error); }
 constexpr int kFull = ENOSPC;
@@ -86,6 +88,7 @@ constexpr int kBroken = EIO;
 constexpr int kDenied = EACCES;
 const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceBeside,
                                 &testing::kInPlaceStateDirectory};
+const auto& kKillWays = kWays;
 #endif
 
 class WriteFaults : public ::testing::Test {
@@ -260,10 +263,10 @@ int SurvivedKillPoints(const fs::path& file, const SaveWay& way, const std::stri
 
 TEST_F(WriteFaults, AKillAtAnyPointLeavesTheOldOrTheNewIdeFile) {
     const std::string old = OldIdeFile();
-    for (const SaveWay* way : kWays) {
+    for (const SaveWay* way : kKillWays) {
         testing::EnterFreshDirectory(dir, *way);
         const int survived = SurvivedKillPoints(fs::absolute("c5ee.ini"), *way, old,
-                                                NewIdeFile(old), "ide", NextStart);
+                                                NewIdeFile(old), way->save, NextStart);
         EXPECT_GT(survived, 8) << way->name;
         std::printf("[ figures  ] c5ee.ini, %s: %d kill points survived\n", way->name, survived);
     }
