@@ -1,4 +1,6 @@
 // POSIX update in place: the journal of the overwritten bytes made durable, then the file's tail.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -12,6 +14,25 @@ namespace {
 
 namespace fs = std::filesystem;
 using fault::Operation;
+
+// A read-only view of a whole file, where it can be mapped.
+class FileMapping {
+public:
+    FileMapping(int fd, std::size_t size) : size_(size) {
+        if (size_ > 0) address_ = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
+    }
+    ~FileMapping() {
+        if (valid()) ::munmap(address_, size_);
+    }
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+    bool valid() const { return address_ != MAP_FAILED; }
+    std::string_view bytes() const { return {static_cast<const char*>(address_), size_}; }
+
+private:
+    std::size_t size_;
+    void* address_ = MAP_FAILED;
+};
 
 // The journal file while the save needs it; removed when the save is given up before the file
 // changed. Once the file has begun to change it is only removed when the file holds either
@@ -69,15 +90,25 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     journal.fileId = static_cast<std::uint64_t>(st.st_ino);
     journal.oldLength = static_cast<std::uint64_t>(st.st_size);
     journal.newLength = TotalSize(pieces);
-    const ReadFileBytes read = [fd](std::uint64_t offset, std::size_t length, std::string& out) {
-        return ReadAt(fd, static_cast<off_t>(offset), length, out);
+    // The file is compared where it lies in the page cache, without a copy, where it can be mapped.
+    const FileMapping mapping(fd, static_cast<std::size_t>(journal.oldLength));
+    std::string buffer;
+    const ReadFileBytes read = [&](std::uint64_t offset,
+                                   std::size_t length) -> std::optional<std::string_view> {
+        if (mapping.valid())
+            return mapping.bytes().substr(static_cast<std::size_t>(offset), length);
+        if (!ReadAt(fd, static_cast<off_t>(offset), length, buffer)) return std::nullopt;
+        return buffer;
     };
     int error = Failure(Operation::ReadOldBytes, [&] {
         const auto offset = FirstDifference(read, journal.oldLength, pieces);
         journal.offset = offset.value_or(0);
-        return offset &&
-               read(journal.offset, static_cast<std::size_t>(journal.oldLength - journal.offset),
-                    journal.oldTail);
+        const auto tail =
+            offset
+                ? read(journal.offset, static_cast<std::size_t>(journal.oldLength - journal.offset))
+                : std::nullopt;
+        if (tail) journal.oldTail = std::string(*tail);
+        return tail.has_value();
     });
     if (error) return WriteResult::Failure(ErrnoText(error));
     if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {

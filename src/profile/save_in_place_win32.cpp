@@ -109,15 +109,21 @@ WriteResult UpdateInPlace(const fs::path& target, HANDLE file, const FileIdentit
     journal.fileId = identity.index;
     journal.oldLength = identity.size;
     journal.newLength = TotalSize(pieces);
-    const ReadFileBytes read = [file](std::uint64_t offset, std::size_t length, std::string& out) {
-        return ReadAt(file, offset, length, out);
+    std::string buffer;
+    const ReadFileBytes read = [&](std::uint64_t offset,
+                                   std::size_t length) -> std::optional<std::string_view> {
+        if (!ReadAt(file, offset, length, buffer)) return std::nullopt;
+        return buffer;
     };
     DWORD error = Failed(Operation::ReadOldBytes, [&] {
         const auto offset = FirstDifference(read, journal.oldLength, pieces);
         journal.offset = offset.value_or(0);
-        return offset &&
-               read(journal.offset, static_cast<std::size_t>(journal.oldLength - journal.offset),
-                    journal.oldTail);
+        const auto tail =
+            offset
+                ? read(journal.offset, static_cast<std::size_t>(journal.oldLength - journal.offset))
+                : std::nullopt;
+        if (tail) journal.oldTail = std::string(*tail);
+        return tail.has_value();
     });
     if (error) return Failure(error);
     if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {

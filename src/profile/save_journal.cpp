@@ -54,22 +54,21 @@ std::uint64_t TotalSize(std::span<const std::string_view> pieces) {
 std::optional<std::uint64_t> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
                                              std::span<const std::string_view> pieces) {
     std::uint64_t offset = 0;
-    std::string chunk;
     for (std::string_view piece : pieces) {
         while (!piece.empty()) {
             if (offset == fileSize) return offset;
             const std::size_t n = static_cast<std::size_t>(
                 std::min<std::uint64_t>({piece.size(), fileSize - offset, std::uint64_t{1} << 20}));
-            if (!read(offset, n, chunk)) return std::nullopt;
-            if (std::memcmp(chunk.data(), piece.data(), n) == 0) {
+            const auto chunk = read(offset, n);
+            if (!chunk) return std::nullopt;
+            if (std::memcmp(chunk->data(), piece.data(), n) == 0) {
                 offset += n;
                 piece.remove_prefix(n);
                 continue;
             }
-            const auto differs = std::mismatch(chunk.begin(), chunk.end(), piece.begin()).first;
-            offset += static_cast<std::uint64_t>(differs - chunk.begin());
-            if (differs != chunk.end()) return offset;
-            piece.remove_prefix(n);
+            return offset + static_cast<std::uint64_t>(
+                                std::mismatch(chunk->begin(), chunk->end(), piece.begin()).first -
+                                chunk->begin());
         }
     }
     return offset;

@@ -44,9 +44,10 @@ std::string JournalTarget(const std::filesystem::path& file);
 
 std::uint64_t TotalSize(std::span<const std::string_view> pieces);
 
-// Reads `length` bytes of the file from `offset` on into `out`; false when it cannot.
+// `length` bytes of the file from `offset` on, valid until the next call; nullopt when they
+// cannot be read.
 using ReadFileBytes =
-    std::function<bool(std::uint64_t offset, std::size_t length, std::string& out)>;
+    std::function<std::optional<std::string_view>(std::uint64_t offset, std::size_t length)>;
 
 // The offset of the first byte where the file of `fileSize` bytes and the pieces differ, read a
 // megabyte at a time; nullopt when the file cannot be read.
