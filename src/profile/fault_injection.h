@@ -4,14 +4,28 @@
 namespace morvane::profile::fault {
 
 enum class Operation {
+    // Both ways: looking at the file and opening it.
     ReadPermissions,
+    OpenExisting,
+    // Replacement: a temporary file given the old one's owner, mode and attributes, then renamed.
     CreateTemporary,
-    Write,
     SetPermissions,
+    CopyAttributes,
+    Write,
     Flush,
-    Close,
+    LinkTemporary,
     Rename,
+    Close,
     FlushDirectory,
+    // Update in place: the journal first, then the file's changed tail.
+    ReadOldBytes,
+    CreateJournal,
+    WriteJournal,
+    FlushJournal,
+    WriteInPlace,
+    Truncate,
+    FlushInPlace,
+    RemoveJournal,
 };
 
 // The exit code of a process killed by its fault plan, where no signal can kill it.

@@ -1,143 +1,161 @@
-// Win32 file calls of the profile service: shared reads and write-through atomic replacement.
+// Win32 file calls of the profile service: shared reads, and saves that keep the file what it
+// was: a replacement by ReplaceFileW, or an update in place behind a journal.
 #include <windows.h>
 
 #include <string>
 
 #include "profile/fault_injection.h"
 #include "profile/file_system.h"
+#include "profile/save_win32.h"
+#include "profile/win32_file.h"
 
 namespace morvane::profile {
 namespace {
 
 namespace fs = std::filesystem;
+using fault::Operation;
+using win32::Failed;
+using win32::Failure;
+using win32::Handle;
 
-std::string ErrorText(DWORD error) {
-    switch (error) {
-        case ERROR_ACCESS_DENIED:
-            return "access is denied";
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return "the file is in use by another program";
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return "the disk is full";
-        case ERROR_PATH_NOT_FOUND:
-            return "the directory does not exist";
-        case ERROR_WRITE_PROTECT:
-            return "the disk is write-protected";
-        default:
-            return "Windows error " + std::to_string(error);
-    }
+// A scanner or an indexer often holds a file that was just written for a moment, without sharing
+// delete access; what it refuses is tried again, backing off, for about a second in all.
+bool Momentary(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_ACCESS_DENIED;
 }
 
-WriteResult Failure(DWORD error = GetLastError()) {
-    WriteResult result = WriteResult::Failure(ErrorText(error));
-    result.accessDenied = error == ERROR_ACCESS_DENIED;
-    return result;
-}
-
-class Handle {
-public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    ~Handle() {
-        if (valid()) CloseHandle(h_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-    bool Close() {
-        const HANDLE h = h_;
-        h_ = INVALID_HANDLE_VALUE;
-        return h == INVALID_HANDLE_VALUE || CloseHandle(h) != 0;
-    }
-    void Reset(HANDLE h) {
-        Close();
-        h_ = h;
-    }
-
-private:
-    HANDLE h_;
-};
-
-// The Windows error of an operation: the fault plan's, or the call's own when the call fails.
 template <typename Call>
-DWORD Failed(fault::Operation operation, Call call) {
+DWORD Retrying(Call call) {
+    DWORD error = call();
+    for (DWORD wait = 15; Momentary(error) && wait <= 480; wait *= 2) {
+        Sleep(wait);
+        error = call();
+    }
+    return error;
+}
+
+// The Windows error of an operation that gives its own: the fault plan's, or the call's.
+template <typename Call>
+DWORD Injected(Operation operation, Call call) {
     if (const int injected = fault::Inject(operation)) return static_cast<DWORD>(injected);
-    return call() ? 0 : GetLastError();
+    return call();
 }
 
-// Written in chunks of at most 64 KiB, each one operation of its own.
-DWORD WriteAll(HANDLE file, std::span<const std::string_view> pieces) {
-    for (std::string_view piece : pieces) {
-        while (!piece.empty()) {
-            DWORD written = 0;
-            const DWORD error = Failed(fault::Operation::Write, [&] {
-                const DWORD chunk =
-                    static_cast<DWORD>(std::min<std::size_t>(piece.size(), 1u << 16));
-                return WriteFile(file, piece.data(), chunk, &written, nullptr) != 0;
-            });
-            if (error) return error;
-            piece.remove_prefix(written);
-        }
-    }
-    return 0;
-}
+// A replacement that would lose something of the old file gives way to an update in place.
+constexpr std::optional<WriteResult> kUpdateInPlace = std::nullopt;
 
-}  // namespace
-
-WriteResult ReplaceFileAtomically(const fs::path& path, std::span<const std::string_view> pieces) {
-    DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    bool exists = true;
-    DWORD error = Failed(fault::Operation::ReadPermissions, [&] {
-        attributes = GetFileAttributesW(path.c_str());
-        exists = attributes != INVALID_FILE_ATTRIBUTES;
-        return exists || GetLastError() == ERROR_FILE_NOT_FOUND;
-    });
-    if (error) return Failure(error);
-    if (exists) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            return WriteResult::Failure("it is not a regular file");
-        }
-        if (attributes & FILE_ATTRIBUTE_READONLY)
-            return WriteResult::Failure("the file is read-only");
-        // A program that holds the file open without sharing write access keeps us out: say so
-        // now, rather than after the new bytes are written.
-        Handle probe(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!probe.valid()) return Failure();
-    }
-
-    const fs::path temp = path.parent_path() / (L"." + path.filename().wstring() + L".morvane-" +
-                                                std::to_wstring(GetCurrentProcessId()));
-    Handle file(INVALID_HANDLE_VALUE);
-    error = Failed(fault::Operation::CreateTemporary, [&] {
+// Writes a new file beside the old one and puts it in its place.
+std::optional<WriteResult> Replace(const fs::path& path, const win32::FileIdentity* old,
+                                   std::span<const std::string_view> pieces) {
+    win32::RemoveStaleTemporaries(path);
+    const fs::path temp = path.parent_path() /
+                          (win32::TemporaryPrefix(path) + std::to_wstring(GetCurrentProcessId()));
+    // No sharing while it is written: a later save's clean-up then leaves it alone.
+    Handle file;
+    DWORD error = Failed(Operation::CreateTemporary, [&] {
         file.Reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr));
         return file.valid();
     });
+    // A folder that refuses new files while the file itself may be written: common for a program
+    // folder where only the settings file was made writable.
+    if (error == ERROR_ACCESS_DENIED && old) return kUpdateInPlace;
     if (error) return Failure(error);
     auto fail = [&](DWORD why) {
         file.Close();
         DeleteFileW(temp.c_str());
         return Failure(why);
     };
-    if ((error = WriteAll(file.get(), pieces))) return fail(error);
-    if ((error =
-             Failed(fault::Operation::Flush, [&] { return FlushFileBuffers(file.get()) != 0; }))) {
+    if ((error = win32::WriteAt(file.get(), 0, pieces, Operation::Write))) return fail(error);
+    if ((error = Failed(Operation::Flush, [&] { return FlushFileBuffers(file.get()) != 0; }))) {
         return fail(error);
     }
-    if ((error = Failed(fault::Operation::Close, [&] { return file.Close(); }))) return fail(error);
-    error = Failed(fault::Operation::SetPermissions, [&] {
-        return SetFileAttributesW(temp.c_str(), exists ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
+    if ((error = Failed(Operation::Close, [&] { return file.Close(); }))) return fail(error);
+    error = Failed(Operation::SetPermissions, [&] {
+        return SetFileAttributesW(temp.c_str(), old ? old->attributes : FILE_ATTRIBUTE_NORMAL) != 0;
     });
     if (error) return fail(error);
-    error = Failed(fault::Operation::Rename, [&] {
-        return MoveFileExW(temp.c_str(), path.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!old) {
+        // ReplaceFileW needs a file to replace; a new one has nothing to keep, so a plain move.
+        error = Failed(Operation::Rename, [&] {
+            return MoveFileExW(temp.c_str(), path.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        });
+        return error ? fail(error) : WriteResult::Success();
+    }
+    // ReplaceFileW gives the new file the old one's ACL, attributes, alternate streams and
+    // creation time.
+    // What the replacement needs of the old file is asked for first, and waited for: a failed
+    // ReplaceFileW may leave a backup copy of its own behind (Wine's does).
+    error = Injected(Operation::Rename, [&] {
+        const DWORD held = Retrying([&] {
+            const Handle probe(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            return probe.valid() ? DWORD{0} : GetLastError();
+        });
+        if (held) return held;
+        return ReplaceFileW(path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                            nullptr, nullptr)
+                   ? DWORD{0}
+                   : GetLastError();
     });
-    if (error) return fail(error);
-    return WriteResult::Success();
+    // A file system that cannot replace keeping everything: the file is written in place.
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+        error == ERROR_INVALID_PARAMETER) {
+        DeleteFileW(temp.c_str());
+        return kUpdateInPlace;
+    }
+    return error ? fail(error) : WriteResult::Success();
+}
+
+}  // namespace
+
+WriteResult SaveFile(const fs::path& path, std::span<const std::string_view> pieces) {
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    bool exists = true;
+    DWORD error = Failed(Operation::ReadPermissions, [&] {
+        attributes = GetFileAttributesW(path.c_str());
+        exists = attributes != INVALID_FILE_ATTRIBUTES;
+        return exists || GetLastError() == ERROR_FILE_NOT_FOUND;
+    });
+    if (error) return Failure(error);
+    if (!exists) return *Replace(path, nullptr, pieces);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return WriteResult::Failure("it is not a regular file");
+    if (attributes & FILE_ATTRIBUTE_READONLY) return WriteResult::Failure("the file is read-only");
+
+    // Reading as well as writing: a file that cannot be read is never overwritten. A program that
+    // holds it without sharing write access keeps us out: say so now, before anything is written.
+    Handle file;
+    error = Injected(Operation::OpenExisting, [&] {
+        return Retrying([&] {
+            file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            return file.valid() ? DWORD{0} : GetLastError();
+        });
+    });
+    if (error) return Failure(error);
+    const auto identity = win32::IdentityOf(file.get());
+    if (!identity) return Failure(GetLastError());
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        return WriteResult::Failure("it is not a regular file");
+    // A second hard link would keep the old bytes if a new file took this name.
+    if (identity->links == 1) {
+        file.Close();
+        if (auto replaced = Replace(path, &*identity, pieces)) return *replaced;
+        error = Failed(Operation::OpenExisting, [&] {
+            file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            return file.valid();
+        });
+        if (error) return Failure(error);
+        return win32::UpdateInPlace(path, file.get(), *identity, pieces, /*journalBeside=*/false);
+    }
+    return win32::UpdateInPlace(path, file.get(), *identity, pieces, /*journalBeside=*/true);
 }
 
 fs::path WindowsDirectory() {
@@ -145,6 +163,14 @@ fs::path WindowsDirectory() {
     const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH + 1);
     return length > 0 && length <= MAX_PATH ? fs::path(std::wstring(buffer, length))
                                             : fs::path(L"C:\\Windows");
+}
+
+fs::path StateDirectory() {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, MAX_PATH + 1);
+    const fs::path base = length > 0 && length <= MAX_PATH ? fs::path(std::wstring(buffer, length))
+                                                           : WindowsDirectory().parent_path();
+    return base / L"Morvane";
 }
 
 }  // namespace morvane::profile

@@ -1,4 +1,4 @@
-// The profile service's reads and writes: file resolution, INI scanning, atomic replacement.
+// The profile service's reads and writes: file resolution, INI scanning, crash-safe saves.
 #include "profile/profile.h"
 
 #include <new>
@@ -67,7 +67,7 @@ std::optional<WriteResult> WriteOver(const std::filesystem::path& to, std::strin
     std::vector<std::string> encoded;
     const auto pieces = text.FilePieces(splices, encoded);
     if (read.bytes.Changed()) return std::nullopt;
-    WriteResult result = ReplaceFileAtomically(to, pieces);
+    WriteResult result = SaveFile(to, pieces);
     if (!result && read.bytes.Changed()) return std::nullopt;
     return result;
 }
@@ -87,6 +87,7 @@ std::vector<std::string> ReadStrings(std::string_view section,
     const std::vector<std::string> defaults(keys.size(), std::string(defaultText));
     const ProfileLocation location = ResolveProfilePath(fileName);
     if (location.path.empty()) return defaults;
+    RecoverInterruptedSave(location.path);
     try {
         return UseFile(location.path, [&](const FileRead& read) {
             std::vector<std::string> result = defaults;
@@ -113,6 +114,7 @@ std::vector<KeyText> ReadKeysStartingWith(std::string_view section, std::string_
     try {
         const ProfileLocation location = ResolveProfilePath(fileName);
         if (location.path.empty()) return std::vector<KeyText>{};
+        RecoverInterruptedSave(location.path);
         return UseFile(location.path, [&](const FileRead& read) {
             std::vector<KeyText> result;
             if (read.status != ReadStatus::Read) return result;
@@ -132,6 +134,7 @@ WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> val
     if (std::string why = Refusal(values, section); !why.empty()) return WriteResult::Failure(why);
     const ProfileLocation location = ResolveProfilePath(fileName);
     if (location.path.empty()) return WriteResult::Failure(location.problem);
+    RecoverInterruptedSave(location.path);
     const std::filesystem::path& copy = location.virtualStoreCopy;
     try {
         WriteResult written = SaveEdited(location.path, location.path, section, values);

@@ -1,22 +1,28 @@
-// Every file operation of the write path failing, and a process killed at every one of them:
-// the file holds its old or its new bytes, never anything else.
+// Every file operation of each way of saving failing, and a process killed at every one of them:
+// once the next start has put things right, the file holds its old or its new bytes, and neither
+// a temporary file nor a journal is left.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "profile/fault_injection.h"
+#include "profile/profile.h"
 #include "profile/save_scenarios.h"
+#include "profile/save_ways.h"
 #include "support/scratch_directory.h"
 
 namespace morvane {
@@ -24,84 +30,171 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace fault = profile::fault;
+using fault::Operation;
 using testing::ListDirectory;
 using testing::ReadBytes;
+using testing::SaveWay;
 using testing::ScratchDirectory;
+using testing::StateDirectoryListing;
 using testing::WriteBytes;
 
-// An IDE file big enough that its new copy takes several write operations.
+// An IDE file big enough that its new copy takes several write operations, with the section that
+// changes near its start so that a save in place rewrites most of it too.
 std::string OldIdeFile() {
-    std::string text = "[Editor]\r\n";
+    std::string text = "[Fieldbox]\r\nxpos=1\r\nypos=2\r\nwidth=3\r\nheight=4\r\n[Editor]\r\n";
     for (int i = 0; i < 6000; ++i)
         text += "Key" + std::to_string(i) + "=C:\\CLARION5\\LIBSRC\\value\r\n";
-    return text + "[Fieldbox]\r\nxpos=1\r\nypos=2\r\nwidth=3\r\nheight=4\r\n";
+    return text;
 }
 
 std::string NewIdeFile(const std::string& old) {
-    std::string text = old.substr(0, old.find("[Fieldbox]"));
-    return text + "[Fieldbox]\r\nxpos=-10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n";
+    return "[Fieldbox]\r\nxpos=-10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n" +
+           old.substr(old.find("[Editor]"));
 }
 
 constexpr ToolboxPosition kNewValues = testing::kSavedValues;
 
+// What the next start does first.
+void NextStart() {
+    ToolboxPosition ignored;
+    PositionStore::Read(ignored);
+}
+
+#ifdef _WIN32
+std::string ErrorReason(DWORD error) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED:
+            return "access is denied";
+        case ERROR_DISK_FULL:
+            return "the disk is full";
+        case ERROR_WRITE_PROTECT:
+            return "the disk is write-protected";
+        case ERROR_CRC:
+            return "Windows error 23";
+        default:
+            return "";
+    }
+}
+constexpr int kFull = ERROR_DISK_FULL;
+constexpr int kBroken = ERROR_CRC;
+constexpr int kDenied = ERROR_ACCESS_DENIED;
+const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceBeside};
+const SaveWay* const kKillWays[] = {&testing::kReplace, &testing::kInPlaceBeside,
+                                    &testing::kInPlaceRefusedFolder};
+#else
+std::string ErrorReason(int error) { return std::strerror(error); }
+constexpr int kFull = ENOSPC;
+constexpr int kBroken = EIO;
+constexpr int kDenied = EACCES;
+const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceBeside,
+                                &testing::kInPlaceStateDirectory};
+const auto& kKillWays = kWays;
+#endif
+
 class WriteFaults : public ::testing::Test {
 protected:
-    void SetUp() override { fault::Reset(); }
+    void SetUp() override {
+        fault::Reset();
+#ifndef _WIN32
+        setenv("XDG_STATE_HOME", (dir.path().parent_path() / "state").c_str(), 1);
+#endif
+    }
     void TearDown() override { fault::Reset(); }
     ScratchDirectory dir;
 };
 
-TEST_F(WriteFaults, EachFailingOperationIsReportedAndLeavesTheFileAsItWas) {
-    const struct {
-        fault::Operation operation;
-        int error;
-        std::string reason;
-    } cases[] = {
-#ifdef _WIN32
-        {fault::Operation::ReadPermissions, ERROR_ACCESS_DENIED, "access is denied"},
-        {fault::Operation::CreateTemporary, ERROR_ACCESS_DENIED, "access is denied"},
-        {fault::Operation::Write, ERROR_DISK_FULL, "the disk is full"},
-        {fault::Operation::Flush, ERROR_WRITE_PROTECT, "the disk is write-protected"},
-        {fault::Operation::Close, ERROR_DISK_FULL, "the disk is full"},
-        {fault::Operation::SetPermissions, ERROR_ACCESS_DENIED, "access is denied"},
-        {fault::Operation::Rename, ERROR_SHARING_VIOLATION,
-         "the file is in use by another program"},
-#else
-        {fault::Operation::ReadPermissions, EIO, std::strerror(EIO)},
-        {fault::Operation::CreateTemporary, EACCES, std::strerror(EACCES)},
-        {fault::Operation::Write, ENOSPC, std::strerror(ENOSPC)},
-        {fault::Operation::SetPermissions, EPERM, std::strerror(EPERM)},
-        {fault::Operation::Flush, EIO, std::strerror(EIO)},
-        {fault::Operation::Close, EIO, std::strerror(EIO)},
-        {fault::Operation::Rename, EXDEV, std::strerror(EXDEV)},
+// The operations that each way runs, and what their failure does to the save: each one reported
+// with its reason, the file as it was, nothing left behind.
+struct Fault {
+    Operation operation;
+    int error;
+};
+
+std::vector<Fault> FailingOperations(const SaveWay& way) {
+    std::vector<Fault> both = {{Operation::ReadPermissions, kBroken},
+                               {Operation::OpenExisting, kDenied}};
+    std::vector<Fault> own;
+    if (&way == &testing::kReplace) {
+        own = {{Operation::CreateTemporary, kFull},
+               {Operation::SetPermissions, kDenied},
+               {Operation::Write, kFull},
+               {Operation::Flush, kBroken},
+               {Operation::Rename, kBroken}};
+#ifndef _WIN32
+        own.push_back({Operation::LinkTemporary, kBroken});
 #endif
+    } else {
+        own = {{Operation::ReadOldBytes, kBroken}, {Operation::CreateJournal, kFull},
+               {Operation::WriteJournal, kFull},   {Operation::FlushJournal, kBroken},
+               {Operation::WriteInPlace, kFull},   {Operation::Truncate, kBroken},
+               {Operation::FlushInPlace, kBroken}};
+#ifndef _WIN32
+        own.push_back({Operation::FlushDirectory, kBroken});
+#endif
+    }
+    both.insert(both.end(), own.begin(), own.end());
+    return both;
+}
+
+TEST_F(WriteFaults, EachFailingOperationIsReportedAndLeavesTheFileAsItWas) {
+    const std::string old = OldIdeFile();
+    std::size_t injected = 0;
+    for (const SaveWay* way : kWays) {
+        testing::EnterFreshDirectory(dir, *way);
+        WriteBytes("c5ee.ini", old);
+        way->prepare("c5ee.ini");
+        for (const Fault& f : FailingOperations(*way)) {
+            WriteBytes("c5ee.ini", old);
+            fault::FailNext(f.operation, f.error);
+            const WriteResult result = PositionStore::Write(kNewValues);
+            const auto name = std::string(way->name) + ", operation " +
+                              std::to_string(static_cast<int>(f.operation));
+            EXPECT_FALSE(result.ok) << name;
+            EXPECT_EQ(result.reason, ErrorReason(static_cast<unsigned>(f.error))) << name;
+            EXPECT_EQ(ReadBytes("c5ee.ini"), old) << name;
+            EXPECT_EQ(ListDirectory("."), way->listing) << name;
+            EXPECT_EQ(StateDirectoryListing(), "") << name;
+            ++injected;
+        }
+    }
+    std::printf("[ figures  ] %zu failing file operations injected, each reported, nothing lost\n",
+                injected);
+}
+
+// Failures that come too late to undo anything, or that only change the way the save takes.
+TEST_F(WriteFaults, FailuresThatLoseNothingStillSaveTheWholeNewFile) {
+    const struct {
+        const SaveWay* way;
+        Fault fault;
+        bool journalLeftUntilNextStart;
+    } cases[] = {
+#ifndef _WIN32
+        // The replacement is in place and flushed before these.
+        {&testing::kReplace, {Operation::Close, kBroken}, false},
+        {&testing::kReplace, {Operation::FlushDirectory, kBroken}, false},
+        // Attributes that a new file cannot be given: saved in place.
+        {&testing::kReplace, {Operation::CopyAttributes, kDenied}, false},
+#endif
+        // A directory that refuses a new file while the file itself is writable: saved in place.
+        {&testing::kReplace, {Operation::CreateTemporary, kDenied}, false},
+        // The file holds its new bytes; the next start sees that and removes the journal.
+        {&testing::kInPlaceBeside, {Operation::RemoveJournal, kBroken}, true},
     };
     const std::string old = OldIdeFile();
     for (const auto& c : cases) {
+        testing::EnterFreshDirectory(dir, *c.way);
         WriteBytes("c5ee.ini", old);
-        fault::FailNext(c.operation, c.error);
-        const WriteResult result = PositionStore::Write(kNewValues);
-        EXPECT_FALSE(result.ok) << static_cast<int>(c.operation);
-        EXPECT_EQ(result.reason, c.reason);
-        EXPECT_EQ(ReadBytes("c5ee.ini"), old);
-        EXPECT_EQ(ListDirectory("."), "c5ee.ini") << "no temporary file is left behind";
+        c.way->prepare("c5ee.ini");
+        fault::FailNext(c.fault.operation, c.fault.error);
+        EXPECT_TRUE(PositionStore::Write(kNewValues)) << static_cast<int>(c.fault.operation);
+        EXPECT_EQ(ReadBytes("c5ee.ini"), NewIdeFile(old));
+        EXPECT_EQ(ListDirectory(".") != c.way->listing, c.journalLeftUntilNextStart);
+        NextStart();
+        EXPECT_EQ(ReadBytes("c5ee.ini"), NewIdeFile(old));
+        EXPECT_EQ(ListDirectory("."), c.way->listing);
+        EXPECT_EQ(StateDirectoryListing(), "");
     }
-    std::printf("[ figures  ] %zu failing file operations injected, each reported, nothing lost\n",
-                std::size(cases));
 }
-
-#ifndef _WIN32
-// Windows has no directory to flush: the rename writes through.
-TEST_F(WriteFaults, AFailedDirectoryFlushStillLeavesTheWholeNewFile) {
-    const std::string old = OldIdeFile();
-    WriteBytes("c5ee.ini", old);
-    fault::FailNext(fault::Operation::FlushDirectory, EIO);
-    EXPECT_TRUE(PositionStore::Write(kNewValues));
-    EXPECT_EQ(ReadBytes("c5ee.ini"), NewIdeFile(old));
-    EXPECT_EQ(ListDirectory("."), "c5ee.ini");
-}
-
-#endif
 
 // Runs a save in a child process that kills itself at its `n`th file operation; true when the
 // child died there, false when it finished before reaching it.
@@ -142,16 +235,24 @@ bool KilledAt(int n, const char* save) {
 }
 #endif
 
-// Kills the saving process at every operation of the write in turn, and checks the file after each.
-int SurvivedKillPoints(const fs::path& file, const std::string& old, const std::string& expected,
-                       const char* save) {
+// Kills the saving process at every operation of the save in turn; after each kill the next start
+// must leave the old or the new bytes and nothing else. Gives the number of kills survived.
+int SurvivedKillPoints(const fs::path& file, const SaveWay& way, const std::string& old,
+                       const std::string& expected, const char* save, void (*nextStart)()) {
     int survived = 0;
     for (int n = 1;; ++n) {
         WriteBytes(file, old);
+        way.prepare(file);
         const bool killed = KilledAt(n, save);
+        nextStart();
         const std::string after = ReadBytes(file);
-        EXPECT_TRUE(after == old || after == expected)
-            << "torn file after a kill at operation " << n;
+        const std::string at = std::string(way.name) + ", killed at operation " + std::to_string(n);
+        EXPECT_TRUE(after == old || after == expected) << "torn file: " << at;
+        EXPECT_EQ(testing::Leftovers(file), "") << at;
+        if (way.listing) {
+            EXPECT_EQ(ListDirectory(file.parent_path()), way.listing) << at;
+        }
+        EXPECT_EQ(StateDirectoryListing(), "") << at;
         if (!killed) {
             EXPECT_EQ(after, expected) << "a save that ran to its end";
             return survived;
@@ -162,18 +263,17 @@ int SurvivedKillPoints(const fs::path& file, const std::string& old, const std::
 
 TEST_F(WriteFaults, AKillAtAnyPointLeavesTheOldOrTheNewIdeFile) {
     const std::string old = OldIdeFile();
-    const int survived = SurvivedKillPoints("c5ee.ini", old, NewIdeFile(old), "ide");
-    EXPECT_GT(survived, 8) << "kills before, during and after the writes, the flush and the rename";
-    std::printf("[ figures  ] c5ee.ini: %d kill points survived\n", survived);
+    for (const SaveWay* way : kKillWays) {
+        testing::EnterFreshDirectory(dir, *way);
+        const int survived = SurvivedKillPoints(fs::absolute("c5ee.ini"), *way, old,
+                                                NewIdeFile(old), way->save, NextStart);
+        EXPECT_GT(survived, 8) << way->name;
+        std::printf("[ figures  ] c5ee.ini, %s: %d kill points survived\n", way->name, survived);
+    }
+}
 
-    // The temporary files that the killed saves left behind confuse neither a read nor a save.
-    EXPECT_NE(ListDirectory("."), "c5ee.ini");
-    WriteBytes("c5ee.ini", old);
-    ToolboxPosition read;
-    ASSERT_TRUE(PositionStore::Read(read));
-    EXPECT_EQ(read, (ToolboxPosition{1, 2, 3, 4}));
-    ASSERT_TRUE(PositionStore::Write(kNewValues));
-    EXPECT_EQ(ReadBytes("c5ee.ini"), NewIdeFile(old));
+void NextStartOfOwnSettings() {
+    profile::ReadString("__Dont_Touch_Me__", "Sectors", "", "morvane.INI");
 }
 
 TEST_F(WriteFaults, AKillAtAnyPointLeavesTheOldOrTheNewOwnSettings) {
@@ -182,23 +282,15 @@ TEST_F(WriteFaults, AKillAtAnyPointLeavesTheOldOrTheNewOwnSettings) {
         "[Mine]\r\nk=v\r\n[__Dont_Touch_Me__]\r\nSectors=1\r\nSectors_1=a,b\r\n";
     const std::string expected =
         "[Mine]\r\nk=v\r\n[__Dont_Touch_Me__]\r\nSectors=1\r\nSectors_1=a,b,\r\n";
-    const int survived = SurvivedKillPoints(own, old, expected, "own");
+    // On Windows the Windows directory holds more than this file.
+    const SaveWay ownFile{"replace", testing::PlainFile, nullptr};
+    const int survived =
+        SurvivedKillPoints(own, ownFile, old, expected, "own", NextStartOfOwnSettings);
     EXPECT_GT(survived, 4);
     std::printf("[ figures  ] morvane.INI: %d kill points survived\n", survived);
 }
 
 #ifndef _WIN32
-TEST_F(WriteFaults, ReadOnlyDirectoryIsRefusedEvenForRoot) {
-    const std::string before = "[Fieldbox]\r\nxpos=1\r\n";
-    WriteBytes("c5ee.ini", before);
-    testing::MakeReadOnly(".");
-    const WriteResult result = PositionStore::Write(kNewValues);
-    fs::permissions(".", fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.reason, "the directory is read-only");
-    EXPECT_EQ(ReadBytes("c5ee.ini"), before);
-}
-
 TEST_F(WriteFaults, AFullFileSystemIsReportedAndLeavesTheFileAsItWas) {
     fs::create_directory("small");
     if (::mount("tmpfs", "small", "tmpfs", 0, "size=64k") != 0) {

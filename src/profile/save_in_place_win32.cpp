@@ -1,0 +1,189 @@
+// Win32 update in place behind a journal, and the recovery that a start runs after a crash.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "profile/file_system.h"
+#include "profile/save_journal.h"
+#include "profile/save_win32.h"
+
+namespace morvane::profile::win32 {
+namespace {
+
+namespace fs = std::filesystem;
+using fault::Operation;
+
+bool SetLength(HANDLE file, std::uint64_t length) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(length);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+// Gives the open file its old bytes back as the journal holds them, flushed.
+bool PutBack(HANDLE file, const SaveJournal& journal) {
+    const std::string_view tail(journal.oldTail);
+    return WriteAt(file, journal.offset, std::span(&tail, 1)) == 0 &&
+           SetLength(file, journal.oldLength) && FlushFileBuffers(file);
+}
+
+// The journal file while the save needs it; removed when the save is given up before the file
+// changed, and kept for the next start when the file could not be put back.
+class JournalFile {
+public:
+    ~JournalFile() {
+        if (keep_ || path_.empty()) return;
+        file_.Close();
+        DeleteFileW(path_.c_str());
+    }
+    DWORD Write(const fs::path& path, const std::string& bytes) {
+        DWORD error = Failed(Operation::CreateJournal, [&] {
+            file_.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr));
+            return file_.valid();
+        });
+        if (error) return error;
+        path_ = path;
+        const std::string_view piece(bytes);
+        if ((error = WriteAt(file_.get(), 0, std::span(&piece, 1), Operation::WriteJournal))) {
+            return error;
+        }
+        return Failed(Operation::FlushJournal, [&] { return FlushFileBuffers(file_.get()) != 0; });
+    }
+    void KeepForRecovery() { keep_ = true; }
+    void Remove() {
+        keep_ = true;
+        file_.Close();
+        if (fault::Inject(Operation::RemoveJournal) == 0) DeleteFileW(path_.c_str());
+    }
+
+private:
+    fs::path path_;
+    Handle file_;
+    bool keep_ = false;
+};
+
+// Puts the file right by one journal; true when the journal has done its work and may go.
+bool Replay(const fs::path& target, const std::string& bytes) {
+    const auto journal = DecodeJournal(bytes);
+    if (!journal) return true;  // torn while written: the file was not touched yet
+    if (journal->target != JournalTarget(target)) return false;
+    Handle file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    const auto identity = IdentityOf(file.get());
+    if (!identity) return false;
+    // Another file has taken the place of the one the journal is about: nothing to put back.
+    if (identity->volume != journal->volume || identity->index != journal->fileId) return true;
+    if (identity->size == journal->newLength) {
+        std::string tail;
+        if (ReadAt(file.get(), journal->offset,
+                   static_cast<std::size_t>(journal->newLength - journal->offset), tail)) {
+            const std::string_view piece(tail);
+            if (DigestOf(std::span(&piece, 1)) == journal->newTailDigest) return true;
+        }
+    }
+    return PutBack(file.get(), *journal);
+}
+
+std::optional<std::string> ReadJournal(const fs::path& path) {
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return std::nullopt;
+    const auto identity = IdentityOf(file.get());
+    std::string bytes;
+    if (!identity || !ReadAt(file.get(), 0, static_cast<std::size_t>(identity->size), bytes)) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+WriteResult UpdateInPlace(const fs::path& target, HANDLE file, const FileIdentity& identity,
+                          std::span<const std::string_view> pieces, bool journalBeside) {
+    SaveJournal journal;
+    journal.target = JournalTarget(target);
+    journal.volume = identity.volume;
+    journal.fileId = identity.index;
+    journal.oldLength = identity.size;
+    journal.newLength = TotalSize(pieces);
+    std::string buffer;
+    const ReadFileBytes read = [&](std::uint64_t offset,
+                                   std::size_t length) -> std::optional<std::string_view> {
+        if (!ReadAt(file, offset, length, buffer)) return std::nullopt;
+        return buffer;
+    };
+    DWORD error = Failed(Operation::ReadOldBytes, [&] {
+        const auto offset = FirstDifference(read, journal.oldLength, pieces);
+        journal.offset = offset.value_or(0);
+        const auto tail =
+            offset
+                ? read(journal.offset, static_cast<std::size_t>(journal.oldLength - journal.offset))
+                : std::nullopt;
+        if (tail) journal.oldTail = std::string(*tail);
+        return tail.has_value();
+    });
+    if (error) return Failure(error);
+    if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {
+        return WriteResult::Success();
+    }
+    const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
+    journal.newTailDigest = DigestOf(tail);
+
+    JournalFile journalFile;
+    const std::string bytes = EncodeJournal(journal);
+    error = journalBeside ? journalFile.Write(JournalBeside(target), bytes) : ERROR_ACCESS_DENIED;
+    if (error == ERROR_ACCESS_DENIED) {
+        CreateDirectoryW(StateDirectory().c_str(), nullptr);
+        error = journalFile.Write(JournalInStateDirectory(target), bytes);
+    }
+    if (error == ERROR_FILE_EXISTS)
+        return WriteResult::Failure("another save of the file is under way");
+    if (error) return Failure(error);
+
+    error = WriteAt(file, journal.offset, tail, Operation::WriteInPlace);
+    if (!error) {
+        error = Failed(Operation::Truncate, [&] { return SetLength(file, journal.newLength); });
+    }
+    if (!error)
+        error = Failed(Operation::FlushInPlace, [&] { return FlushFileBuffers(file) != 0; });
+    if (error) {
+        if (!PutBack(file, journal)) journalFile.KeepForRecovery();
+        return Failure(error);
+    }
+    journalFile.Remove();
+    return WriteResult::Success();
+}
+
+void RemoveStaleTemporaries(const fs::path& target) {
+    const std::wstring prefix = TemporaryPrefix(target);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((target.parent_path() / (prefix + L"*")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == prefix + L"journal" || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            continue;
+        }
+        // A save still writing it holds it without sharing, so this open fails for it.
+        Handle leftover(CreateFileW((target.parent_path() / name).c_str(), DELETE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+}  // namespace morvane::profile::win32
+
+namespace morvane::profile {
+
+void RecoverInterruptedSave(const std::filesystem::path& path) {
+    for (const auto& journal : {win32::JournalBeside(path), win32::JournalInStateDirectory(path)}) {
+        const auto bytes = win32::ReadJournal(journal);
+        if (bytes && win32::Replay(path, *bytes)) DeleteFileW(journal.c_str());
+    }
+    win32::RemoveStaleTemporaries(path);
+}
+
+}  // namespace morvane::profile

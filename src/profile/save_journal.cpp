@@ -1,0 +1,129 @@
+// The journal's byte format and its digest.
+#include "profile/save_journal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace morvane::profile {
+namespace {
+
+constexpr std::string_view kMagic = "morvane save journal 1\n";
+
+// FNV-1a: enough to tell a torn write from a whole one, which is all it is asked here.
+constexpr std::uint64_t kPrime = 1099511628211ull;
+
+std::string Hex(std::uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// Reads one number and the blank or line break after it.
+bool TakeNumber(std::string_view& in, std::uint64_t& value, int base = 10) {
+    const auto [end, error] = std::from_chars(in.data(), in.data() + in.size(), value, base);
+    if (error != std::errc() || end == in.data() + in.size()) return false;
+    in.remove_prefix(static_cast<std::size_t>(end - in.data()) + 1);
+    return true;
+}
+
+}  // namespace
+
+void Digest::Add(std::string_view bytes) {
+    for (const char c : bytes) state_ = (state_ ^ static_cast<unsigned char>(c)) * kPrime;
+}
+
+std::uint64_t DigestOf(std::span<const std::string_view> pieces) {
+    Digest digest;
+    for (std::string_view piece : pieces) digest.Add(piece);
+    return digest.value();
+}
+
+std::string JournalTarget(const std::filesystem::path& file) {
+    const std::u8string text = std::filesystem::absolute(file).lexically_normal().u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::uint64_t TotalSize(std::span<const std::string_view> pieces) {
+    std::uint64_t total = 0;
+    for (std::string_view piece : pieces) total += piece.size();
+    return total;
+}
+
+std::optional<std::uint64_t> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
+                                             std::span<const std::string_view> pieces) {
+    std::uint64_t offset = 0;
+    for (std::string_view piece : pieces) {
+        while (!piece.empty()) {
+            if (offset == fileSize) return offset;
+            const std::size_t n = static_cast<std::size_t>(
+                std::min<std::uint64_t>({piece.size(), fileSize - offset, std::uint64_t{1} << 20}));
+            const auto chunk = read(offset, n);
+            if (!chunk) return std::nullopt;
+            if (std::memcmp(chunk->data(), piece.data(), n) == 0) {
+                offset += n;
+                piece.remove_prefix(n);
+                continue;
+            }
+            return offset + static_cast<std::uint64_t>(
+                                std::mismatch(chunk->begin(), chunk->end(), piece.begin()).first -
+                                chunk->begin());
+        }
+    }
+    return offset;
+}
+
+std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
+                                     std::uint64_t offset) {
+    std::vector<std::string_view> tail;
+    for (std::string_view piece : pieces) {
+        const std::uint64_t skip = std::min<std::uint64_t>(offset, piece.size());
+        offset -= skip;
+        if (skip < piece.size()) tail.push_back(piece.substr(static_cast<std::size_t>(skip)));
+    }
+    return tail;
+}
+
+std::string EncodeJournal(const SaveJournal& j) {
+    std::string out(kMagic);
+    for (const std::uint64_t n : {j.volume, j.fileId, j.offset, j.oldLength, j.newLength,
+                                  static_cast<std::uint64_t>(j.target.size()),
+                                  static_cast<std::uint64_t>(j.oldTail.size())}) {
+        out += std::to_string(n) + ' ';
+    }
+    out += Hex(j.newTailDigest) + '\n';
+    out += j.target;
+    out += j.oldTail;
+    Digest digest;
+    digest.Add(out);
+    return out + Hex(digest.value()) + '\n';
+}
+
+std::optional<SaveJournal> DecodeJournal(std::string_view bytes) {
+    constexpr std::size_t kTrailer = 17;
+    if (bytes.size() < kMagic.size() + kTrailer || !bytes.starts_with(kMagic)) return std::nullopt;
+    const std::string_view body = bytes.substr(0, bytes.size() - kTrailer);
+    std::string_view trailer = bytes.substr(body.size());
+    std::uint64_t written = 0;
+    Digest digest;
+    digest.Add(body);
+    if (!TakeNumber(trailer, written, 16) || written != digest.value()) return std::nullopt;
+
+    std::string_view in = body.substr(kMagic.size());
+    SaveJournal j;
+    std::uint64_t targetSize = 0;
+    std::uint64_t tailSize = 0;
+    if (!TakeNumber(in, j.volume) || !TakeNumber(in, j.fileId) || !TakeNumber(in, j.offset) ||
+        !TakeNumber(in, j.oldLength) || !TakeNumber(in, j.newLength) ||
+        !TakeNumber(in, targetSize) || !TakeNumber(in, tailSize) ||
+        !TakeNumber(in, j.newTailDigest, 16) || in.size() != targetSize + tailSize ||
+        j.offset + tailSize != j.oldLength) {
+        return std::nullopt;
+    }
+    j.target = std::string(in.substr(0, targetSize));
+    j.oldTail = std::string(in.substr(targetSize));
+    return j;
+}
+
+}  // namespace morvane::profile

@@ -1,0 +1,68 @@
+// The journal of a save in place: what a crash needs to put the file back to its old bytes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::profile {
+
+// A save in place changes only the bytes from `offset` on. Before the first of them is written,
+// the journal holds them as they were, so a start after a crash can tell the two complete states
+// apart: the new one (`newLength` bytes, the tail from `offset` on having `newTailDigest`) is
+// kept, anything else is put back to the old bytes.
+struct SaveJournal {
+    std::string target;        // the file's path, as the system spells it
+    std::uint64_t volume = 0;  // with `fileId`, which file this is: a file put in the
+    std::uint64_t fileId = 0;  // target's place since then is not touched
+    std::uint64_t offset = 0;  // the first byte that the save changes
+    std::uint64_t oldLength = 0;
+    std::uint64_t newLength = 0;
+    std::uint64_t newTailDigest = 0;
+    std::string oldTail;  // the old bytes from `offset` to the old end
+};
+
+// A digest of bytes given in pieces, the same however they are cut.
+class Digest {
+public:
+    void Add(std::string_view bytes);
+    std::uint64_t value() const { return state_; }
+
+private:
+    std::uint64_t state_ = 14695981039346656037ull;
+};
+
+std::uint64_t DigestOf(std::span<const std::string_view> pieces);
+
+// How a journal names its file: the absolute path in UTF-8.
+std::string JournalTarget(const std::filesystem::path& file);
+
+std::uint64_t TotalSize(std::span<const std::string_view> pieces);
+
+// `length` bytes of the file from `offset` on, valid until the next call; nullopt when they
+// cannot be read.
+using ReadFileBytes =
+    std::function<std::optional<std::string_view>(std::uint64_t offset, std::size_t length)>;
+
+// The offset of the first byte where the file of `fileSize` bytes and the pieces differ, read a
+// megabyte at a time; nullopt when the file cannot be read.
+std::optional<std::uint64_t> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
+                                             std::span<const std::string_view> pieces);
+
+// The pieces from `offset` on.
+std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
+                                     std::uint64_t offset);
+
+// The journal as bytes: a header line, the target and the old tail, and a digest of all of it.
+std::string EncodeJournal(const SaveJournal& journal);
+
+// nullopt for a journal that was not written to its end: the save had not begun to change the
+// file, which is then as it was.
+std::optional<SaveJournal> DecodeJournal(std::string_view bytes);
+
+}  // namespace morvane::profile

@@ -1,0 +1,232 @@
+// POSIX saves: the choice between replacing the file and updating it in place, and the
+// replacement itself, which gives the new file everything the old one had.
+#include "profile/save_posix.h"
+
+#include <sys/file.h>
+#include <sys/xattr.h>
+
+#include <random>
+#include <vector>
+
+#include "profile/file_system.h"
+#include "profile/posix_file.h"
+
+namespace morvane::profile {
+namespace {
+
+namespace fs = std::filesystem;
+using fault::Operation;
+using posix::Descriptor;
+using posix::ErrnoText;
+
+std::string RandomSuffix() {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::minstd_rand random(std::random_device{}());
+    std::string suffix(6, 'a');
+    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+    return suffix;
+}
+
+// The temporary file of a replacement. Where the file system allows, it has no name until just
+// before the rename, so that a crash leaves nothing behind; otherwise it has one at once. Either
+// way it holds an exclusive lock while it lives, so that a later save can tell a leftover from a
+// file that another save is still writing.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const fs::path& target)
+        : dir_(posix::DirectoryOf(target)), prefix_((dir_ / posix::TemporaryPrefix(target))) {
+        if ((error_ = fault::Inject(Operation::CreateTemporary)) != 0) return;
+        // Linking an unnamed file takes /proc; without it the file gets its name now.
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            fd_.Reset(::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        }
+        if (!fd_.valid()) {
+            name_ = prefix_ + "XXXXXX";
+            fd_.Reset(::mkostemp(name_.data(), O_CLOEXEC));
+            if (!fd_.valid()) {
+                error_ = errno;
+                name_.clear();
+                return;
+            }
+        }
+        ::flock(fd_.get(), LOCK_EX);
+    }
+    ~TemporaryFile() {
+        if (!name_.empty()) ::unlink(name_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return fd_.get(); }
+    int error() const { return error_; }
+
+    // Gives an unnamed file its temporary name, still locked, then renames it over `target`.
+    int RenameOver(const fs::path& target) {
+        int error = posix::Failure(Operation::LinkTemporary, [&] {
+            if (!name_.empty()) return true;
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                std::string name = prefix_ + RandomSuffix();
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+                    0) {
+                    name_ = std::move(name);
+                    return true;
+                }
+                if (errno != EEXIST) return false;
+            }
+            return false;
+        });
+        if (error) return error;
+        error = posix::Failure(Operation::Rename,
+                               [&] { return ::rename(name_.c_str(), target.c_str()) == 0; });
+        if (error == 0) name_.clear();
+        return error;
+    }
+    int Close() {
+        if (const int injected = fault::Inject(Operation::Close)) return injected;
+        return fd_.Close();
+    }
+
+private:
+    fs::path dir_;
+    std::string prefix_;
+    std::string name_;
+    Descriptor fd_;
+    int error_ = 0;
+};
+
+// The names of the file's extended attributes; POSIX ACLs are among them, as system.posix_acl_*.
+bool AttributeNames(int fd, std::vector<std::string>& names) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    std::string list(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    if (got < 0) return false;
+    list.resize(static_cast<std::size_t>(got));
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\0', at);
+        names.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return true;
+}
+
+// Copies every extended attribute; false when one cannot be read or given to the new file.
+bool CopyAttributes(int from, int to) {
+    std::vector<std::string> names;
+    if (fault::Inject(Operation::CopyAttributes) != 0 || !AttributeNames(from, names)) return false;
+    for (const std::string& name : names) {
+        const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+        if (size < 0) return false;
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+        if (got < 0 ||
+            ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file as it is before the save: open for reading and writing, or missing.
+struct Existing {
+    Descriptor fd;
+    struct stat st {};
+};
+
+// A replacement that would lose something of the old file gives way to an update in place.
+constexpr std::optional<WriteResult> kUpdateInPlace = std::nullopt;
+
+// Replaces the file by a new one renamed over it, with its owner, group, mode and attributes.
+std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
+                                   std::span<const std::string_view> pieces) {
+    TemporaryFile temp(target);
+    if (temp.fd() < 0) {
+        const bool refused = temp.error() == EACCES || temp.error() == EPERM;
+        if (old && refused) return kUpdateInPlace;
+        return WriteResult::Failure(ErrnoText(temp.error()));
+    }
+    mode_t mode = 0666;
+    if (old) {
+        // Owner first: a change of owner clears the set-id bits that the mode then sets.
+        struct stat tempSt {};
+        ::fstat(temp.fd(), &tempSt);
+        if ((tempSt.st_uid != old->st.st_uid || tempSt.st_gid != old->st.st_gid) &&
+            ::fchown(temp.fd(), old->st.st_uid, old->st.st_gid) != 0) {
+            return kUpdateInPlace;
+        }
+        mode = old->st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    int error =
+        posix::Failure(Operation::SetPermissions, [&] { return ::fchmod(temp.fd(), mode) == 0; });
+    if (error) return WriteResult::Failure(ErrnoText(error));
+    if (old && !CopyAttributes(old->fd.get(), temp.fd())) return kUpdateInPlace;
+
+    if ((error = posix::WriteAt(temp.fd(), 0, pieces, Operation::Write))) {
+        return WriteResult::Failure(ErrnoText(error));
+    }
+    if ((error = posix::Failure(Operation::Flush, [&] { return ::fsync(temp.fd()) == 0; }))) {
+        return WriteResult::Failure(ErrnoText(error));
+    }
+    if ((error = temp.RenameOver(target))) return WriteResult::Failure(ErrnoText(error));
+    // The new file is in place with its bytes flushed: neither a failed close nor a directory that
+    // cannot be flushed makes the save undone.
+    temp.Close();
+    posix::FlushDirectory(posix::DirectoryOf(target));
+    return WriteResult::Success();
+}
+
+// Opens the existing file for the save, or tells why it cannot be saved; `missing` when there is
+// none.
+std::optional<WriteResult> OpenExisting(const fs::path& target, Existing& old, bool& missing) {
+    int error = posix::Failure(Operation::ReadPermissions, [&] {
+        if (::stat(target.c_str(), &old.st) == 0) return true;
+        missing = errno == ENOENT;
+        return missing;
+    });
+    if (error) return WriteResult::Failure(ErrnoText(error));
+    if (missing) return std::nullopt;
+    if (!S_ISREG(old.st.st_mode)) return WriteResult::Failure("it is not a regular file");
+    if ((old.st.st_mode & 0222) == 0) return WriteResult::Failure("the file is read-only");
+    // Reading as well as writing: a file that cannot be read is never overwritten.
+    error = posix::Failure(Operation::OpenExisting, [&] {
+        old.fd.Reset(
+            ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        return old.fd.valid() && ::fstat(old.fd.get(), &old.st) == 0;
+    });
+    if (error) return WriteResult::Failure(ErrnoText(error));
+    if (!S_ISREG(old.st.st_mode)) return WriteResult::Failure("it is not a regular file");
+    return std::nullopt;
+}
+
+}  // namespace
+
+WriteResult SaveFile(const fs::path& path, std::span<const std::string_view> pieces) {
+    std::string why;
+    const auto target = posix::FollowLinksSafely(path, why);
+    if (!target) return WriteResult::Failure(why);
+    const fs::path dir = posix::DirectoryOf(*target);
+
+    Existing old;
+    bool missing = false;
+    if (auto refused = OpenExisting(*target, old, missing)) return *refused;
+    const bool dirTakesFiles = posix::DirectoryTakesNewFiles(dir);
+    if (missing) {
+        if (!dirTakesFiles) return WriteResult::Failure("the directory is read-only");
+        return *Replace(*target, nullptr, pieces);
+    }
+    // A second link would keep the old bytes, and a directory that takes no new file leaves
+    // nothing to rename; otherwise the replacement tells whether it can keep everything.
+    if (old.st.st_nlink == 1 && dirTakesFiles) {
+        posix::RemoveStaleTemporaries(*target);
+        if (auto replaced = Replace(*target, &old, pieces)) return *replaced;
+    }
+    return posix::UpdateInPlace(*target, old.fd.get(), old.st, pieces);
+}
+
+}  // namespace morvane::profile

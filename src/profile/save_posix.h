@@ -1,0 +1,31 @@
+// The parts of a POSIX save that live in files of their own: the update in place behind its
+// journal, the replay of a journal, and the removal of leftover temporary files.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "profile/save_journal.h"
+#include "profile/write_result.h"
+
+namespace morvane::profile::posix {
+
+// Rewrites the open file `fd` (whose status is `st`) from its first changed byte on, after a
+// journal of the bytes it overwrites has been made durable.
+WriteResult UpdateInPlace(const std::filesystem::path& target, int fd, const struct stat& st,
+                          std::span<const std::string_view> pieces);
+
+// Gives the open file its old bytes back as the journal holds them, flushed; false when it could
+// not, and the journal must stay.
+bool PutBack(int fd, const SaveJournal& journal);
+
+// Replays and removes the journals of `target` that a crash left.
+void ReplayJournals(const std::filesystem::path& target);
+
+// Removes the temporary files of `target`'s saves that no running save holds.
+void RemoveStaleTemporaries(const std::filesystem::path& target);
+
+}  // namespace morvane::profile::posix

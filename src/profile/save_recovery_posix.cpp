@@ -1,0 +1,103 @@
+// POSIX recovery after a crash: journals replayed, leftover temporary files of dead saves removed.
+#include <dirent.h>
+#include <sys/file.h>
+
+#include <string>
+
+#include "profile/file_system.h"
+#include "profile/posix_file.h"
+#include "profile/save_posix.h"
+
+namespace morvane::profile::posix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> ReadJournal(const fs::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string bytes;
+    if (!ReadAt(fd.get(), 0, static_cast<std::size_t>(st.st_size), bytes)) return std::nullopt;
+    return bytes;
+}
+
+bool HoldsNewBytes(int fd, const struct stat& st, const SaveJournal& journal) {
+    if (static_cast<std::uint64_t>(st.st_size) != journal.newLength) return false;
+    std::string tail;
+    if (!ReadAt(fd, static_cast<off_t>(journal.offset),
+                static_cast<std::size_t>(journal.newLength - journal.offset), tail)) {
+        return false;
+    }
+    const std::string_view piece(tail);
+    return DigestOf(std::span(&piece, 1)) == journal.newTailDigest;
+}
+
+// Puts the file right by one journal; true when the journal has done its work and may go.
+bool Replay(const fs::path& target, const std::string& bytes) {
+    const auto journal = DecodeJournal(bytes);
+    // A torn journal was being written when the save stopped: the file was not touched yet.
+    if (!journal) return true;
+    if (journal->target != JournalTarget(target)) return false;
+    Descriptor fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid()) return errno == ENOENT;
+    if (::fstat(fd.get(), &st) != 0) return false;
+    // Another file has taken the place of the one the journal is about: nothing to put back.
+    if (static_cast<std::uint64_t>(st.st_dev) != journal->volume ||
+        static_cast<std::uint64_t>(st.st_ino) != journal->fileId) {
+        return true;
+    }
+    return HoldsNewBytes(fd.get(), st, *journal) || PutBack(fd.get(), *journal);
+}
+
+}  // namespace
+
+bool PutBack(int fd, const SaveJournal& journal) {
+    const std::string_view tail(journal.oldTail);
+    return WriteAt(fd, static_cast<off_t>(journal.offset), std::span(&tail, 1)) == 0 &&
+           ::ftruncate(fd, static_cast<off_t>(journal.oldLength)) == 0 && ::fsync(fd) == 0;
+}
+
+void ReplayJournals(const fs::path& target) {
+    for (const fs::path& journal : {JournalBeside(target), JournalInStateDirectory(target)}) {
+        const auto bytes = ReadJournal(journal);
+        if (bytes && Replay(target, *bytes)) ::unlink(journal.c_str());
+    }
+}
+
+void RemoveStaleTemporaries(const fs::path& target) {
+    const fs::path dir = DirectoryOf(target);
+    const std::string prefix = TemporaryPrefix(target);
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
+        const fs::path leftover = dir / std::string(name);
+        Descriptor fd(::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat held {};
+        struct stat named {};
+        // A save still writing it holds its lock; the name must still be the file locked.
+        if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
+            ::fstat(fd.get(), &held) == 0 && ::lstat(leftover.c_str(), &named) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev && S_ISREG(held.st_mode)) {
+            ::unlink(leftover.c_str());
+        }
+    }
+    ::closedir(listing);
+}
+
+}  // namespace morvane::profile::posix
+
+namespace morvane::profile {
+
+void RecoverInterruptedSave(const std::filesystem::path& path) {
+    std::string why;
+    const auto target = posix::FollowLinksSafely(path, why);
+    if (!target) return;
+    posix::ReplayJournals(*target);
+    posix::RemoveStaleTemporaries(*target);
+}
+
+}  // namespace morvane::profile

@@ -1,0 +1,25 @@
+// The parts of a Win32 save that live in a file of their own: the update in place behind its
+// journal, and what a start puts right after a crash.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "profile/win32_file.h"
+#include "profile/write_result.h"
+
+namespace morvane::profile::win32 {
+
+// Rewrites the open file from its first changed byte on, after a journal of the bytes it
+// overwrites has been flushed: beside the file when `journalBeside`, else in the state directory.
+WriteResult UpdateInPlace(const std::filesystem::path& target, HANDLE file,
+                          const FileIdentity& identity, std::span<const std::string_view> pieces,
+                          bool journalBeside);
+
+// Removes the temporary files of `target`'s saves that no running save holds open.
+void RemoveStaleTemporaries(const std::filesystem::path& target);
+
+}  // namespace morvane::profile::win32
