@@ -1,4 +1,5 @@
-// A QDialog laid out as a message box, with the text wrapped at exactly the requested width.
+// A QDialog laid out as a message box, with the text wrapped at exactly the requested width, centred
+// by its outer size on the rectangle the core gave.
 #include "platform/qt/qt_message_dialog.h"
 
 #include <QDialog>
@@ -8,6 +9,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include "platform/qt/qt_frame.h"
 
 namespace morvane::qt {
 
@@ -48,6 +51,10 @@ void RunMessageDialog(QWidget* owner, const MessageDialog& message) {
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     ok->setFocus();
+    dialog.adjustSize();
+    dialog.show();
+    const Point position = CentredPosition(OuterSizeOnceMapped(dialog), message.over);
+    dialog.move(position.x, position.y);
     dialog.exec();
 }
 
