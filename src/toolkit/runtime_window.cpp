@@ -39,8 +39,8 @@ void RuntimeWindow::open() {
         const std::string_view name = decl.kind == ControlKind::SpinBox ? lastPrompt : decl.text;
         const std::string text =
             controls_[i].model ? controls_[i].model->text() : std::string(decl.text);
-        window.controls.push_back({decl.number, decl.kind, layout_.controls[i], decl.justify, text,
-                                   std::string(name)});
+        window.controls.push_back(
+            {decl.number, decl.kind, layout_.controls[i], decl.justify, text, std::string(name)});
     }
     backend_.createWindow(window);
     open_ = true;

@@ -34,12 +34,12 @@ TEST(ComputeLayout, PositionWindowOnTheExampleMetrics) {
         int control;
         Rect bounds;
     } cases[] = {
-        {1, {8, 8, 233, 109}},    // panel
-        {2, {20, 23, 100, 16}},   // prompt: its text's width, 13 + 13 / 4 high
-        {3, {137, 23, 90, 16}},   // xpos
-        {9, {137, 86, 90, 16}},   // height
-        {10, {8, 124, 68, 23}},   // Cancel
-        {11, {173, 124, 68, 23}}, // Save: 173 to 241
+        {1, {8, 8, 233, 109}},     // panel
+        {2, {20, 23, 100, 16}},    // prompt: its text's width, 13 + 13 / 4 high
+        {3, {137, 23, 90, 16}},    // xpos
+        {9, {137, 86, 90, 16}},    // height
+        {10, {8, 124, 68, 23}},    // Cancel
+        {11, {173, 124, 68, 23}},  // Save: 173 to 241
     };
     for (const auto& c : cases) {
         const ControlLayout& got = layout.controls[c.control - 1];
@@ -52,16 +52,14 @@ TEST(ComputeLayout, PositionWindowOnTheExampleMetrics) {
 }
 
 TEST(ComputeLayout, SpinBoxPartsOnTheExampleMetrics) {
-    const WindowLayout layout = ComputeLayout(kPositionWindow, FontMetrics{13, 312},
-                                              [](std::string_view) { return 0; });
+    const WindowLayout layout =
+        ComputeLayout(kPositionWindow, FontMetrics{13, 312}, [](std::string_view) { return 0; });
     // 16 pixels high: the strip is max(12, 8) = 12 wide, each arrow 8 high; one unit, 1.5 pixels, rounds to 2.
-    EXPECT_EQ(layout.controls[2], (ControlLayout{{137, 23, 90, 16},
-                                                 {137, 23, 78, 16},
-                                                 {215, 23, 12, 8},
-                                                 {215, 31, 12, 8},
-                                                 2}));
-    const WindowLayout tall = ComputeLayout(kPositionWindow, FontMetrics{30, 312},
-                                            [](std::string_view) { return 0; });
+    EXPECT_EQ(layout.controls[2],
+              (ControlLayout{
+                  {137, 23, 90, 16}, {137, 23, 78, 16}, {215, 23, 12, 8}, {215, 31, 12, 8}, 2}));
+    const WindowLayout tall =
+        ComputeLayout(kPositionWindow, FontMetrics{30, 312}, [](std::string_view) { return 0; });
     const ControlLayout& field = tall.controls[2];
     EXPECT_EQ(field.bounds.height, 38);
     EXPECT_EQ(field.upperArrow, (Rect{field.bounds.right() - 19, field.bounds.y, 19, 19}))

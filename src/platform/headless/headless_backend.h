@@ -72,7 +72,17 @@ public:
 
 private:
     struct Step {
-        enum class Kind { Type, Compose, Press, Click, DoubleClick, Run, HoldArrow, Dismiss, Close };
+        enum class Kind {
+            Type,
+            Compose,
+            Press,
+            Click,
+            DoubleClick,
+            Run,
+            HoldArrow,
+            Dismiss,
+            Close
+        };
         Kind kind = Kind::Type;
         std::string characters = {};
         std::function<void()> action = {};

@@ -186,8 +186,9 @@ void QtBackend::waitForInput(InputSink& sink) {
 std::string QtBackend::clipboardText() {
     try {
         const QString text = QGuiApplication::clipboard()->text();
-        return text.left(static_cast<qsizetype>(kClipboardTextLimit)).toStdString().substr(
-            0, kClipboardTextLimit);
+        return text.left(static_cast<qsizetype>(kClipboardTextLimit))
+            .toStdString()
+            .substr(0, kClipboardTextLimit);
     } catch (const std::bad_alloc&) {
         // A clipboard too large to copy holds nothing that a field could take.
         return {};

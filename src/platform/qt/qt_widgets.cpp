@@ -89,7 +89,8 @@ SpinField::SpinField(QWidget* parent, const ControlLayout& layout, Justify justi
     const bool right = justify == Justify::Right;
     setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     const int left = layout.textArea.x - bounds.x + (right ? 0 : layout.textIndent);
-    const int rightMargin = bounds.right() - layout.textArea.right() + (right ? layout.textIndent : 0);
+    const int rightMargin =
+        bounds.right() - layout.textArea.right() + (right ? layout.textIndent : 0);
     setTextMargins(left, 0, rightMargin, 0);
     upper_ = new ArrowButton(this, +1, arrowPressed, arrowReleased);
     lower_ = new ArrowButton(this, -1, arrowPressed, arrowReleased);
