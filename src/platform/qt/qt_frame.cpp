@@ -13,7 +13,7 @@ Size OuterSizeOnceMapped(QWidget& window) {
     QElapsedTimer waited;
     waited.start();
     QWindow* native = window.windowHandle();
-    while (native && !native->isExposed() && waited.elapsed() < 3000) {
+    while (native && window.isVisible() && !native->isExposed() && waited.elapsed() < 3000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     const QMargins frame = native ? native->frameMargins() : QMargins();

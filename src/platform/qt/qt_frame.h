@@ -7,8 +7,8 @@ class QWidget;
 
 namespace morvane::qt {
 
-// Waits, three seconds at most, until the shown window is mapped in the window manager's frame,
-// and gives its size with that frame. Without a window manager the frame is empty.
+// Waits, three seconds at most and while it stays shown, until the window is mapped in the window
+// manager's frame, and gives its size with that frame. Without a window manager the frame is empty.
 Size OuterSizeOnceMapped(QWidget& window);
 
 }  // namespace morvane::qt

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/qt/qt_frame.h"
@@ -51,10 +52,12 @@ void RunMessageDialog(QWidget* owner, const MessageDialog& message) {
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     ok->setFocus();
-    dialog.adjustSize();
-    dialog.show();
-    const Point position = CentredPosition(OuterSizeOnceMapped(dialog), message.over);
-    dialog.move(position.x, position.y);
+    // Placed once it is up, inside its own loop: its frame is known only then, and an OK pressed
+    // meanwhile ends the loop as it should.
+    QTimer::singleShot(0, &dialog, [&dialog, &message] {
+        const Point position = CentredPosition(OuterSizeOnceMapped(dialog), message.over);
+        dialog.move(position.x, position.y);
+    });
     dialog.exec();
 }
 
