@@ -187,7 +187,8 @@ void RuntimeWindow::keyPressed(int control, const KeyPress& press) {
 }
 
 void RuntimeWindow::textComposed(int control, std::string_view text) {
-    for (const char32_t character : DecodeUtf8(text)) {
+    // No field holds more than a few characters: a flood of composed text is not read to its end.
+    for (const char32_t character : DecodeUtf8(text.substr(0, kClipboardTextLimit))) {
         if (const auto press = TypedCharacter(character)) keyPressed(control, *press);
     }
 }

@@ -13,8 +13,10 @@ Size OuterSizeOnceMapped(QWidget& window) {
     QElapsedTimer waited;
     waited.start();
     QWindow* native = window.windowHandle();
+    // Keys and clicks that come meanwhile wait in the queue for the core.
     while (native && window.isVisible() && !native->isExposed() && waited.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(
+            QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents, 50);
     }
     const QMargins frame = native ? native->frameMargins() : QMargins();
     return {window.width() + frame.left() + frame.right(),

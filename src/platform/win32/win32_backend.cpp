@@ -226,7 +226,7 @@ std::string Win32Backend::clipboardText() {
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
         if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
             const std::size_t most =
-                std::min(GlobalSize(data) / sizeof(wchar_t), kClipboardTextLimit);
+                std::min<std::size_t>(GlobalSize(data) / sizeof(wchar_t), kClipboardTextLimit);
             text.assign(chars, std::find(chars, chars + most, L'\0'));
             GlobalUnlock(data);
         }
