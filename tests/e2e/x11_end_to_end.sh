@@ -60,16 +60,13 @@ scenario() {
   app=$!
   local window
   window="$(wait_for_window Morvane 30)" || give_up "$name: no window titled Morvane"
-  # Keys go to the active window: wait until it is ours, and until it takes keys.
+  # Keys go to the active window: wait until it is ours.
   wait_for_active "$window" 10 || give_up "$name: the window never became active"
   if [ -z "$launcher" ]; then
     wait_until 5 "the window to be centred by its outer size" centred "$window" ||
       give_up "$name: window at $(outer_rectangle "$window"), not centred on 1024x768"
     check "$name: centred by its outer size" yes yes
   fi
-  # Wine gives the Windows focus to the field a moment after X has activated the window; keys that
-  # came before would go to the window itself.
-  if [ "$launcher" = wine ]; then sleep 0.5; fi
   "$@"
   wait_until 15 "morvane to exit after the keys of $name" sh -c "! kill -0 $app" ||
     give_up "$name: morvane still running 15 s after its last key"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "support/sample_files.h"
@@ -36,6 +37,9 @@ inline void ExpectStory(const Story& story, const Observed& seen, const ScratchD
     EXPECT_EQ(ReadBytes(dir.windowsDirectory() / "morvane.INI"), kFreshOwnSettings)
         << "the own settings are written on every path";
 }
+
+// GoogleTest names a story by its name, not by its bytes.
+inline void PrintTo(const Story& story, std::ostream* out) { *out << story.name; }
 
 struct StoryName {
     std::string operator()(const ::testing::TestParamInfo<Story>& info) const {

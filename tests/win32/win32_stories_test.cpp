@@ -98,7 +98,8 @@ public:
             },
             30, "a key press");
         if (vk.modifier) {
-            person_.then([vk] { HoldModifier(vk.modifier, false); }, 30, "letting go of a modifier");
+            person_.then([vk] { HoldModifier(vk.modifier, false); }, 30,
+                         "letting go of a modifier");
         }
     }
     void click(int control) override {
@@ -132,24 +133,26 @@ public:
                      "the window manager's close");
     }
     void setClipboard(const std::string& text) override {
-        person_.then([this, text] { backend_.setClipboardText(text); }, 30, "setting the clipboard");
+        person_.then([this, text] { backend_.setClipboardText(text); }, 30,
+                     "setting the clipboard");
     }
     void look(int control) override {
         person_.then(
             [this, control] {
-                seen_.looks.push_back(control ? FieldText(backend_.control(control))
-                                              : "focus " + std::to_string(GetDlgCtrlID(GetFocus())));
+                seen_.looks.push_back(control
+                                          ? FieldText(backend_.control(control))
+                                          : "focus " + std::to_string(GetDlgCtrlID(GetFocus())));
             },
             30, "a look at the window");
     }
     Observed run() override {
         ErrorReporter errors;
         SettingsManager settings;
-        seen_.exitCode =
-            RunProgram(errors, settings, [&](ErrorReporter& e) { Main(backend_, e); });
+        seen_.exitCode = RunProgram(errors, settings, [&](ErrorReporter& e) { Main(backend_, e); });
         person_.finished();
         EXPECT_TRUE(person_.done()) << "the window closed before the person was done";
-        for (const MessageDialog& dialog : backend_.dialogs) seen_.dialogs.push_back(dialog.caption);
+        for (const MessageDialog& dialog : backend_.dialogs)
+            seen_.dialogs.push_back(dialog.caption);
         seen_.beeps = backend_.beeps;
         return seen_;
     }

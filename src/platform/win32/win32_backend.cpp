@@ -115,9 +115,6 @@ void Win32Backend::createWindow(const NativeWindow& native) {
                                            (right ? ES_RIGHT : ES_LEFT),
                                        text.x, text.y, text.width, text.height, window_, id,
                                        instance_, nullptr);
-                SendMessageW(hwnd, EM_SETMARGINS, right ? EC_RIGHTMARGIN : EC_LEFTMARGIN,
-                             right ? MAKELPARAM(0, c.layout.textIndent)
-                                   : MAKELPARAM(c.layout.textIndent, 0));
                 HWND pair[2];
                 for (int i = 0; i < 2; ++i) {
                     const int direction = i == 0 ? +1 : -1;
@@ -138,6 +135,13 @@ void Win32Backend::createWindow(const NativeWindow& native) {
                 break;
         }
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        // After the font, which sets an edit control's margins back to the font's own.
+        if (c.kind == ControlKind::SpinBox) {
+            const bool right = c.justify == Justify::Right;
+            SendMessageW(
+                hwnd, EM_SETMARGINS, right ? EC_RIGHTMARGIN : EC_LEFTMARGIN,
+                right ? MAKELPARAM(0, c.layout.textIndent) : MAKELPARAM(c.layout.textIndent, 0));
+        }
         if (c.kind != ControlKind::Prompt)
             SetWindowSubclass(hwnd, ControlProc, 0, reinterpret_cast<DWORD_PTR>(this));
         controls_[c.number] = hwnd;
@@ -161,6 +165,7 @@ void Win32Backend::moveWindow(Point position) {
 void Win32Backend::destroyWindow() {
     if (!window_) return;
     destroying_ = true;
+    focused_ = 0;
     KillTimer(window_, kRepeatTimer);
     DestroyWindow(window_);
     window_ = nullptr;
@@ -189,6 +194,7 @@ void Win32Backend::setControlText(int number, std::string_view text, Selection s
 }
 
 void Win32Backend::setFocus(int number) {
+    focused_ = number;
     if (HWND hwnd = control(number)) SetFocus(hwnd);
 }
 
@@ -287,9 +293,18 @@ LRESULT Win32Backend::handleWindow(UINT message, WPARAM wParam, LPARAM lParam) {
             // Closing is the core's decision: a close request becomes CloseWindow, like Esc.
             if (!destroying_ && sink_) sink_->closeRequested();
             return 0;
+        case WM_ACTIVATE:
+            // Windows would focus the window itself on activation: the focus stays where the
+            // core put it.
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                if (HWND focus = control(focused_)) SetFocus(focus);
+                return 0;
+            }
+            break;
         case WM_KEYDOWN:
         case WM_CHAR:
-            if (handleKey(0, message, wParam)) return 0;
+            // Keys that reach the window itself are for the control the core focused.
+            if (handleKey(focused_, message, wParam)) return 0;
             break;
         default:
             break;

@@ -70,6 +70,7 @@ private:
     std::map<int, std::pair<HWND, HWND>> arrows_;
     std::vector<std::unique_ptr<Arrow>> arrowStates_;
     InputSink* sink_ = nullptr;
+    int focused_ = 0;  // the control the core last focused
     bool destroying_ = false;
 };
 
