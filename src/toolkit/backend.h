@@ -8,7 +8,8 @@
 // Call order. The core calls, for one window:
 //   1. measureFont, then textWidth for each text it lays out, desktop and outerSize;
 //   2. createWindow once: the window and every control exist from now on, hidden;
-//   3. any number of setControlText, setFocus, showMessage, startTimer and stopTimer;
+//   3. any number of setControlText, setFocus, showMessage, startTimer and stopTimer, and after
+//      showWindow also windowFrame;
 //   4. showWindow once, then moveWindow at most once when the outer size it reported differs from
 //      the one that outerSize gave;
 //   5. waitForInput again and again, with more calls of step 3 between them;
@@ -108,6 +109,8 @@ public:
     // Shows the window and returns its outer size as it now is on the screen, frame included.
     virtual Size showWindow() = 0;
     virtual void moveWindow(Point position) = 0;  // of the outer frame, on the screen
+    // Where the shown window is now, frame included: the person may have moved it.
+    virtual ScreenRect windowFrame() = 0;
     virtual void destroyWindow() = 0;
     virtual void setControlText(int control, std::string_view text, Selection selection) = 0;
     virtual void setFocus(int control) = 0;

@@ -28,9 +28,8 @@ void RuntimeWindow::open() {
     NativeWindow window{
         std::string(declaration_.caption), declaration_.font, {}, {}, layout_.client, {}};
     outer_ = backend_.outerSize(layout_.client);
-    position_ = CentredPosition(outer_, backend_.desktop());
     window.outer = outer_;
-    window.position = position_;
+    window.position = CentredPosition(outer_, backend_.desktop());
     std::string_view lastPrompt;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         const ControlDeclaration& decl = *controls_[i].declaration;
@@ -54,8 +53,7 @@ void RuntimeWindow::startLoop() {
     // A front-end that learns the frame only once the window is mapped moves it once to the centre.
     if (shownOuter != outer_) {
         outer_ = shownOuter;
-        position_ = CentredPosition(outer_, backend_.desktop());
-        backend_.moveWindow(position_);
+        backend_.moveWindow(CentredPosition(outer_, backend_.desktop()));
     }
 }
 
@@ -97,8 +95,7 @@ void RuntimeWindow::message(std::string_view caption, std::string_view text, Sto
 }
 
 ScreenRect RuntimeWindow::dialogReference() {
-    if (!shown_) return backend_.desktop();
-    return {position_.x, position_.y, position_.x + outer_.width, position_.y + outer_.height};
+    return shown_ ? backend_.windowFrame() : backend_.desktop();
 }
 
 RuntimeWindow::Control* RuntimeWindow::find(int control) {

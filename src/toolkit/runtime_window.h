@@ -74,8 +74,7 @@ private:
     std::vector<Control> controls_;
     FontMetrics metrics_;
     WindowLayout layout_;
-    Point position_;
-    Size outer_;
+    Size outer_;  // as the backend last reported it
     bool shown_ = false;
     int dragAnchor_ = 0;
     std::deque<Event> queue_;

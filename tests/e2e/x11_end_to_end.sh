@@ -28,6 +28,15 @@ check() {
 give_up() {
   echo "FAILED: $1"
   [ -f "$dir/out.log" ] && sed 's/^/  morvane: /' "$dir/out.log"
+  if kill -0 "$app" 2>/dev/null; then
+    echo "  morvane is still running; windows on the display:"
+    xdotool search --name . 2>/dev/null | while read -r w; do
+      echo "    $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" $(xwininfo -id "$w" | grep -o 'Map State: .*')"
+    done
+    [ -n "${E2E_DEBUG:-}" ] && gdb -p "$app" -batch -ex "thread apply all bt" 2>&1 | grep '^#' | head -40
+  else
+    echo "  morvane has exited"
+  fi
   kill "$app" 2>/dev/null || true
   exit 1
 }

@@ -106,21 +106,21 @@ TEST_F(RuntimeWindowTest, AFrameLearnedOnlyWhenShownMovesTheWindowOnceToTheCentr
         << "centred by its outer size";
 }
 
-TEST_F(RuntimeWindowTest, ADialogIsCentredOnTheDesktopUntilTheWindowIsShownThenOnTheWindow) {
+TEST_F(RuntimeWindowTest, ADialogIsCentredOnTheDesktopUntilTheWindowIsShownThenWhereTheWindowIs) {
     person.screen = {0, 0, 1000, 700};
     window.open();
     person.dismiss().dismiss();
     window.message("hidden", "", StockIcon::Hand);
     window.startLoop();
+    person.window.position = {30, 40};  // the person moved it
     window.message("shown", "", StockIcon::Hand);
     ASSERT_EQ(person.dialogs.size(), 2u);
     const ScreenRect hidden = person.dialogs[0].over;
     const ScreenRect shown = person.dialogs[1].over;
     EXPECT_EQ((std::array{hidden.left, hidden.top, hidden.right, hidden.bottom}),
               (std::array{0, 0, 1000, 700}));
-    const Point at = person.window.position;
     EXPECT_EQ((std::array{shown.left, shown.top, shown.right, shown.bottom}),
-              (std::array{at.x, at.y, at.x + 255, at.y + 181}));
+              (std::array{30, 40, 30 + 255, 40 + 181}));
 }
 
 }  // namespace

@@ -82,6 +82,12 @@ Size HeadlessBackend::showWindow() {
     return {window.client.width + frame.width, window.client.height + frame.height};
 }
 
+ScreenRect HeadlessBackend::windowFrame() {
+    const Point at = window.position;
+    return {at.x, at.y, at.x + window.client.width + frame.width,
+            at.y + window.client.height + frame.height};
+}
+
 void HeadlessBackend::moveWindow(Point position) {
     window.position = position;
     ++moves;

@@ -136,6 +136,11 @@ Size QtBackend::showWindow() {
 // Qt places a top-level widget's frame, not its client area, at the position it is moved to.
 void QtBackend::moveWindow(Point position) { window_->move(position.x, position.y); }
 
+ScreenRect QtBackend::windowFrame() {
+    const QRect r = window_->frameGeometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 void QtBackend::destroyWindow() {
     if (!window_) return;
     timer_.stop();

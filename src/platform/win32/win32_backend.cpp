@@ -157,6 +157,12 @@ Size Win32Backend::showWindow() {
     return {r.right - r.left, r.bottom - r.top};
 }
 
+ScreenRect Win32Backend::windowFrame() {
+    RECT r{};
+    GetWindowRect(window_, &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
 void Win32Backend::moveWindow(Point position) {
     SetWindowPos(window_, nullptr, position.x, position.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
