@@ -127,10 +127,14 @@ void QtBackend::createWindow(const NativeWindow& native) {
 }
 
 Size QtBackend::showWindow() {
+    // The wait for the window manager runs events: none of them reaches the core meanwhile.
+    InputSink* const sink = std::exchange(sink_, nullptr);
     window_->show();
     window_->raise();
     window_->activateWindow();
-    return OuterSizeOnceMapped(*window_);
+    const Size outer = OuterSizeOnceMapped(*window_);
+    sink_ = sink;
+    return outer;
 }
 
 // Qt places a top-level widget's frame, not its client area, at the position it is moved to.
