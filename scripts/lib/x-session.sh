@@ -30,11 +30,11 @@ start_x_session() {
   fi
   DISPLAY=":$(head -1 "$scratch/display")"
   export DISPLAY
-  openbox >"$scratch/openbox.log" 2>&1 &
+  # openbox announces itself on the root window some 30 to 60 ms before it has started: a window
+  # mapped in between stays unmapped for good. It runs the startup command once it has started.
+  openbox --sm-disable --startup "touch $scratch/openbox-started" >"$scratch/openbox.log" 2>&1 &
   X_SESSION_PIDS="$X_SESSION_PIDS $!"
-  # A window mapped while the window manager is still starting may never be shown.
-  if ! wait_until 10 "openbox to manage the display" \
-      sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+  if ! wait_until 10 "openbox to finish starting" test -e "$scratch/openbox-started"; then
     cat "$scratch/openbox.log" >&2
     return 1
   fi

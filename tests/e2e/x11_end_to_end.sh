@@ -33,7 +33,12 @@ give_up() {
     xdotool search --name . 2>/dev/null | while read -r w; do
       echo "    $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" $(xwininfo -id "$w" | grep -o 'Map State: .*')"
     done
-    [ -n "${E2E_DEBUG:-}" ] && gdb -p "$app" -batch -ex "thread apply all bt" 2>&1 | grep '^#' | head -40
+    if [ -n "${E2E_DEBUG:-}" ]; then
+      echo "  openbox: $(pgrep -x openbox -P $$ >/dev/null && echo running || echo gone)"
+      sed 's/^/  openbox: /' "$work/openbox.log"
+      xwininfo -root -tree | sed 's/^/  tree: /' | head -30
+      gdb "$binary" -p "$app" -batch -ex "thread apply all bt" 2>&1 | grep '^#' | head -60
+    fi
   else
     echo "  morvane has exited"
   fi
