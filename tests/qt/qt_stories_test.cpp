@@ -7,13 +7,11 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/program_frame.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_widgets.h"
 #include "qt/qt_person.h"
 #include "support/observed_backend.h"
 #include "support/story_expectations.h"
-#include "ui/position_procedure.h"
 
 namespace morvane {
 namespace {
@@ -135,14 +133,9 @@ public:
             10, "a look at the window");
     }
     Observed run() override {
-        ErrorReporter errors;
-        SettingsManager settings;
-        seen_.exitCode = RunProgram(errors, settings, [&](ErrorReporter& e) { Main(backend_, e); });
+        testing::RunProgramOn(backend_, seen_);
         person_.finished();
         EXPECT_TRUE(person_.done()) << "the window closed before the person was done";
-        for (const MessageDialog& dialog : backend_.dialogs)
-            seen_.dialogs.push_back(dialog.caption);
-        seen_.beeps = backend_.beeps;
         return seen_;
     }
 
@@ -156,12 +149,7 @@ private:
 
 class QtStories : public ::testing::TestWithParam<Story> {};
 
-TEST_P(QtStories, Play) {
-    const testing::ScratchDirectory dir;
-    testing::PrepareStory(GetParam());
-    QtDriver driver;
-    testing::ExpectStory(GetParam(), testing::PlayStory(driver, GetParam()), dir);
-}
+TEST_P(QtStories, Play) { testing::PlayAndCheck<QtDriver>(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Qt, QtStories, ::testing::ValuesIn(testing::UserStories()),
                          testing::StoryName());

@@ -1,10 +1,8 @@
 // The user stories on the headless backend, through the real frame, store and files.
 #include <gtest/gtest.h>
 
-#include "app/program_frame.h"
 #include "platform/headless/headless_backend.h"
 #include "support/story_expectations.h"
-#include "ui/position_procedure.h"
 
 namespace morvane {
 namespace {
@@ -32,12 +30,8 @@ public:
         });
     }
     Observed run() override {
-        ErrorReporter errors;
-        SettingsManager settings;
-        seen_.exitCode = RunProgram(errors, settings, [&](ErrorReporter& e) { Main(person_, e); });
+        testing::RunProgramOn(person_, seen_);
         EXPECT_TRUE(person_.scriptErrors.empty()) << person_.scriptErrors.front();
-        for (const MessageDialog& dialog : person_.dialogs) seen_.dialogs.push_back(dialog.caption);
-        seen_.beeps = person_.beeps;
         return seen_;
     }
 
@@ -48,12 +42,7 @@ private:
 
 class HeadlessStories : public ::testing::TestWithParam<Story> {};
 
-TEST_P(HeadlessStories, Play) {
-    const testing::ScratchDirectory dir;
-    testing::PrepareStory(GetParam());
-    HeadlessDriver driver;
-    testing::ExpectStory(GetParam(), testing::PlayStory(driver, GetParam()), dir);
-}
+TEST_P(HeadlessStories, Play) { testing::PlayAndCheck<HeadlessDriver>(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Headless, HeadlessStories, ::testing::ValuesIn(testing::UserStories()),
                          testing::StoryName());

@@ -1,4 +1,4 @@
-// Checks a played story against the table, and names the tests after the stories.
+// Plays a story on a driver and checks it against the table; names the tests after the stories.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +7,11 @@
 #include <ostream>
 #include <string>
 
+#include "app/program_frame.h"
 #include "support/sample_files.h"
 #include "support/scratch_directory.h"
 #include "support/user_stories.h"
+#include "ui/position_procedure.h"
 
 namespace morvane::testing {
 
@@ -36,6 +38,25 @@ inline void ExpectStory(const Story& story, const Observed& seen, const ScratchD
     }
     EXPECT_EQ(ReadBytes(dir.windowsDirectory() / "morvane.INI"), kFreshOwnSettings)
         << "the own settings are written on every path";
+}
+
+// Runs the whole program as its entry point does on a backend that notes dialogs and beeps.
+template <typename Backend>
+void RunProgramOn(Backend& backend, Observed& seen) {
+    ErrorReporter errors;
+    SettingsManager settings;
+    seen.exitCode = RunProgram(errors, settings, [&](ErrorReporter& e) { Main(backend, e); });
+    for (const MessageDialog& dialog : backend.dialogs) seen.dialogs.push_back(dialog.caption);
+    seen.beeps = backend.beeps;
+}
+
+// One story on a fresh driver, in a scratch directory of its own.
+template <typename Driver>
+void PlayAndCheck(const Story& story) {
+    const ScratchDirectory dir;
+    PrepareStory(story);
+    Driver driver;
+    ExpectStory(story, PlayStory(driver, story), dir);
 }
 
 // GoogleTest names a story by its name, not by its bytes.

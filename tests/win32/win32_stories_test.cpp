@@ -5,12 +5,10 @@
 
 #include <string>
 
-#include "app/program_frame.h"
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_text.h"
 #include "support/observed_backend.h"
 #include "support/story_expectations.h"
-#include "ui/position_procedure.h"
 #include "win32/win32_person.h"
 
 namespace morvane {
@@ -146,14 +144,9 @@ public:
             30, "a look at the window");
     }
     Observed run() override {
-        ErrorReporter errors;
-        SettingsManager settings;
-        seen_.exitCode = RunProgram(errors, settings, [&](ErrorReporter& e) { Main(backend_, e); });
+        testing::RunProgramOn(backend_, seen_);
         person_.finished();
         EXPECT_TRUE(person_.done()) << "the window closed before the person was done";
-        for (const MessageDialog& dialog : backend_.dialogs)
-            seen_.dialogs.push_back(dialog.caption);
-        seen_.beeps = backend_.beeps;
         return seen_;
     }
 
@@ -165,12 +158,7 @@ private:
 
 class Win32Stories : public ::testing::TestWithParam<Story> {};
 
-TEST_P(Win32Stories, Play) {
-    const testing::ScratchDirectory dir;
-    testing::PrepareStory(GetParam());
-    Win32Driver driver;
-    testing::ExpectStory(GetParam(), testing::PlayStory(driver, GetParam()), dir);
-}
+TEST_P(Win32Stories, Play) { testing::PlayAndCheck<Win32Driver>(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Win32, Win32Stories, ::testing::ValuesIn(testing::UserStories()),
                          testing::StoryName());
