@@ -53,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             box.step(b < 12 ? +1 : -1);
         } else if (b == 14) {
             box.place({static_cast<int>(i % 15), static_cast<int>((i * 7) % 15)});
+        } else if (b == 15) {
+            box.selectWordAt(static_cast<int>(i % 15));
         } else {
-            box.key({Key::Character, static_cast<char>(b)}, clip);
+            box.key({Key::Character, static_cast<char32_t>(b)}, clip);
         }
         long long value = 0;
         if (!Shown(box.text(), value)) std::abort();

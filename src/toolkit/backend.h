@@ -1,4 +1,40 @@
 // The seam between the windowing model and a real windowing system, in both directions.
+//
+// Implementations: HeadlessBackend (src/platform/headless, scripted input for tests), QtBackend
+// (src/platform/qt, Qt 6 Widgets on Linux) and Win32Backend (src/platform/win32).
+//
+// The protocol, which every implementation keeps and the core relies on:
+//
+// Call order. The core calls, for one window:
+//   1. measureFont, then textWidth for each text it lays out, desktop and outerSize;
+//   2. createWindow once: the window and every control exist from now on, hidden;
+//   3. any number of setControlText, setFocus, showMessage, startTimer and stopTimer, and after
+//      showWindow also windowFrame;
+//   4. showWindow once, then moveWindow at most once when the outer size it reported differs from
+//      the one that outerSize gave;
+//   5. waitForInput again and again, with more calls of step 3 between them;
+//   6. destroyWindow once, last. destroyWindow on no window does nothing.
+// A control number is always one of the NativeWindow's controls.
+//
+// Re-entrancy. The InputSink is called only from inside waitForInput, on the core's thread, never
+// from inside any other call, and never again before the sink's call has returned. The sink may
+// call back into the backend (setControlText, setFocus, beep, startTimer, stopTimer, the
+// clipboard), but never waitForInput. showMessage runs the dialog's own modal loop: while it is up
+// nothing of the window is reported (its input, its close request and its timer wait or are
+// dropped), and showMessage returns only when the person has dismissed the dialog.
+//
+// Focus. The core owns the focus: it decides which control has it, moves it on Tab, on a click and
+// on an arrow, and tells the backend through setFocus. A front-end never moves the focus by itself
+// (no native tab stops, no focus on click) and reports keys for the control that the core focused.
+//
+// What a front-end never decides: what a key or character means (it reports keys and passes
+// characters through TypedCharacter), what a click, drag or double-click selects (it maps the
+// pointer to a character index and reports it), what composed or dropped text does (it reports
+// composed text whole through textComposed and refuses drops), the text and selection shown (it
+// shows what setControlText gives), where a control, an arrow, a text or a dialog goes (it places
+// the rectangles of NativeControl and centres a dialog with CentredPosition on MessageDialog::over),
+// when to beep, and whether the window closes (a close request from the window manager is reported
+// as closeRequested; the window goes only on destroyWindow).
 #pragma once
 
 #include <string>
@@ -19,12 +55,16 @@ struct MessageDialog {
     std::string text;
     StockIcon icon = StockIcon::Hand;
     int wrapWidth = 0;  // pixels
+    // The rectangle the dialog is centred on with CentredPosition: the window's outer rectangle
+    // while it is shown, else the desktop.
+    ScreenRect over;
 };
 
 struct NativeControl {
     int number = 0;
     ControlKind kind = ControlKind::Panel;
-    Rect rect;  // client pixels
+    ControlLayout layout;  // client pixels
+    Justify justify = Justify::Left;
     std::string text;
     std::string accessibleName;
 };
@@ -38,13 +78,19 @@ struct NativeWindow {
     std::vector<NativeControl> controls;
 };
 
-// Native input, reported by the backend while the core waits for it.
+// Native input, reported by the backend while the core waits for it. Indices count characters of
+// the text that the core last gave the control.
 class InputSink {
 public:
     virtual ~InputSink() = default;
     virtual void keyPressed(int control, const KeyPress& press) = 0;
-    virtual void caretPlaced(int control, Selection selection) = 0;
-    virtual void arrowPressed(int control, int direction) = 0;
+    // Text that arrives whole, such as an input method's commit.
+    virtual void textComposed(int control, std::string_view text) = 0;
+    virtual void caretPlaced(int control, int index) = 0;  // a click
+    // A drag, from where the click placed the caret to the index.
+    virtual void selectionDragged(int control, int index) = 0;
+    virtual void doubleClicked(int control, int index) = 0;
+    virtual void arrowPressed(int control, int direction) = 0;  // +1 the upper arrow, -1 the lower
     virtual void arrowReleased() = 0;
     virtual void buttonPressed(int control) = 0;
     virtual void closeRequested() = 0;
@@ -56,10 +102,15 @@ public:
     virtual FontMetrics measureFont(const FontDeclaration& font) = 0;
     virtual int textWidth(std::string_view text) = 0;  // in the font last measured
     virtual ScreenRect desktop() = 0;
+    // The outer size of a window with this client size, as well as it is known before it is shown.
     virtual Size outerSize(Size client) = 0;
 
     virtual void createWindow(const NativeWindow& window) = 0;  // hidden
-    virtual void showWindow() = 0;
+    // Shows the window and returns its outer size as it now is on the screen, frame included.
+    virtual Size showWindow() = 0;
+    virtual void moveWindow(Point position) = 0;  // of the outer frame, on the screen
+    // Where the shown window is now, frame included: the person may have moved it.
+    virtual ScreenRect windowFrame() = 0;
     virtual void destroyWindow() = 0;
     virtual void setControlText(int control, std::string_view text, Selection selection) = 0;
     virtual void setFocus(int control) = 0;

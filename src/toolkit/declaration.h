@@ -12,6 +12,9 @@ class ValueControl;
 
 enum class ControlKind { Panel, Prompt, SpinBox, Button };
 
+// Where a control's text stands in its text area.
+enum class Justify { Left, Right };
+
 // A width or height that is computed from the control's text.
 inline constexpr int kAutoSize = -1;
 
@@ -27,6 +30,7 @@ struct ControlDeclaration {
     int height = 0;
     std::string_view text;
     ValueControlFactory model = nullptr;  // set for the controls that take a bound value
+    Justify justify = Justify::Left;
 
     bool takesFocus() const { return kind == ControlKind::SpinBox || kind == ControlKind::Button; }
 };

@@ -14,6 +14,21 @@ int MulDiv(int a, int b, int c) {
     return static_cast<int>(((product < 0) != (c < 0)) ? -rounded : rounded);
 }
 
+namespace {
+
+ControlLayout SpinBoxLayout(const Rect& bounds, int indent) {
+    const int strip = std::max(12, bounds.height / 2);
+    const int half = bounds.height / 2;
+    const int stripLeft = bounds.right() - strip;
+    return {bounds,
+            {bounds.x, bounds.y, bounds.width - strip, bounds.height},
+            {stripLeft, bounds.y, strip, half},
+            {stripLeft, bounds.y + half, strip, half},
+            indent};
+}
+
+}  // namespace
+
 WindowLayout ComputeLayout(const WindowDeclaration& declaration, const FontMetrics& metrics,
                            const TextWidth& textWidth) {
     const DialogUnits units(metrics);
@@ -23,7 +38,9 @@ WindowLayout ComputeLayout(const WindowDeclaration& declaration, const FontMetri
         rect.width = control.width == kAutoSize ? textWidth(control.text) : units.x(control.width);
         rect.height = control.height == kAutoSize ? metrics.height + metrics.height / 4
                                                   : units.y(control.height);
-        layout.controls.push_back(rect);
+        layout.controls.push_back(control.kind == ControlKind::SpinBox
+                                      ? SpinBoxLayout(rect, units.x(1))
+                                      : ControlLayout{rect, rect, {}, {}, 0});
     }
     return layout;
 }

@@ -62,15 +62,28 @@ private:
     FontMetrics metrics_;
 };
 
+// Where a control and its parts go, in client pixels. Only a spin box has arrows; for every other
+// control the text area is the whole control.
+struct ControlLayout {
+    Rect bounds;
+    Rect textArea;
+    Rect upperArrow;
+    Rect lowerArrow;
+    int textIndent = 0;  // from the text area's edge that the text is justified to
+    bool operator==(const ControlLayout&) const = default;
+};
+
 struct WindowLayout {
     Size client;
-    std::vector<Rect> controls;  // in declaration order
+    std::vector<ControlLayout> controls;  // in declaration order
 };
 
 using TextWidth = std::function<int(std::string_view)>;
 
-// The client size and every control's rectangle in client pixels; a prompt without a declared
-// size is as wide as its text and as high as the font plus a quarter of it.
+// The client size and every control's rectangles in client pixels. A prompt without a declared
+// size is as wide as its text and as high as the font plus a quarter of it. A spin box keeps a strip
+// of max(12, H / 2) pixels at its right end for its two arrows, each half its height, and indents
+// its text by one horizontal dialog unit.
 WindowLayout ComputeLayout(const WindowDeclaration& declaration, const FontMetrics& metrics,
                            const TextWidth& textWidth);
 

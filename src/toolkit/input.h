@@ -1,6 +1,10 @@
 // What a person does to a control, as the front-ends report it to the core.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace morvane {
 
 enum class Key {
@@ -24,8 +28,15 @@ enum class Key {
 
 struct KeyPress {
     Key key = Key::Character;
-    char character = 0;  // for Key::Character
+    char32_t character = 0;  // for Key::Character: a Unicode code point
 };
+
+// Which typed characters reach a control: all but the control characters, which a front-end
+// reports as their key (Tab, Enter, Backspace, Esc) or not at all. The control decides the rest.
+std::optional<KeyPress> TypedCharacter(char32_t character);
+
+// The code points of UTF-8 text; a byte that starts no valid sequence stands for U+FFFD.
+std::u32string DecodeUtf8(std::string_view text);
 
 // A selection in a control's text: the fixed end and the caret, as character indices.
 struct Selection {

@@ -27,8 +27,9 @@ void RuntimeWindow::open() {
                             [this](std::string_view text) { return backend_.textWidth(text); });
     NativeWindow window{
         std::string(declaration_.caption), declaration_.font, {}, {}, layout_.client, {}};
-    window.outer = backend_.outerSize(layout_.client);
-    window.position = CentredPosition(window.outer, backend_.desktop());
+    outer_ = backend_.outerSize(layout_.client);
+    window.outer = outer_;
+    window.position = CentredPosition(outer_, backend_.desktop());
     std::string_view lastPrompt;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         const ControlDeclaration& decl = *controls_[i].declaration;
@@ -38,7 +39,7 @@ void RuntimeWindow::open() {
         const std::string text =
             controls_[i].model ? controls_[i].model->text() : std::string(decl.text);
         window.controls.push_back(
-            {decl.number, decl.kind, layout_.controls[i], text, std::string(name)});
+            {decl.number, decl.kind, layout_.controls[i], decl.justify, text, std::string(name)});
     }
     backend_.createWindow(window);
     open_ = true;
@@ -47,7 +48,13 @@ void RuntimeWindow::open() {
 
 void RuntimeWindow::startLoop() {
     display();
-    backend_.showWindow();
+    const Size shownOuter = backend_.showWindow();
+    shown_ = true;
+    // A front-end that learns the frame only once the window is mapped moves it once to the centre.
+    if (shownOuter != outer_) {
+        outer_ = shownOuter;
+        backend_.moveWindow(CentredPosition(outer_, backend_.desktop()));
+    }
 }
 
 Event RuntimeWindow::accept() {
@@ -78,11 +85,17 @@ void RuntimeWindow::close() {
     heldArrow_.reset();
     backend_.destroyWindow();
     open_ = false;
+    shown_ = false;
 }
 
 void RuntimeWindow::message(std::string_view caption, std::string_view text, StockIcon icon) {
     const int wrapWidth = DialogUnits(metrics_).x(200);
-    backend_.showMessage({std::string(caption), std::string(text), icon, wrapWidth});
+    backend_.showMessage(
+        {std::string(caption), std::string(text), icon, wrapWidth, dialogReference()});
+}
+
+ScreenRect RuntimeWindow::dialogReference() {
+    return shown_ ? backend_.windowFrame() : backend_.desktop();
 }
 
 RuntimeWindow::Control* RuntimeWindow::find(int control) {
@@ -170,18 +183,42 @@ void RuntimeWindow::keyPressed(int control, const KeyPress& press) {
     }
 }
 
-void RuntimeWindow::caretPlaced(int control, Selection selection) {
+void RuntimeWindow::textComposed(int control, std::string_view text) {
+    // No field holds more than a few characters: a flood of composed text is not read to its end.
+    for (const char32_t character : DecodeUtf8(text.substr(0, kClipboardTextLimit))) {
+        if (const auto press = TypedCharacter(character)) keyPressed(control, *press);
+    }
+}
+
+int RuntimeWindow::focusAt(Control& control, int index) {
+    if (control.declaration->number == focused_) return index;
+    const int before = static_cast<int>(control.model->text().size());
+    moveFocus(control.declaration->number);
+    // Focusing turns the shown text into the edit form: a right-justified text grows on the left,
+    // so an index counted from the right keeps its character.
+    if (control.declaration->justify == Justify::Left) return index;
+    return index + static_cast<int>(control.model->text().size()) - before;
+}
+
+void RuntimeWindow::caretPlaced(int control, int index) {
     Control* target = find(control);
     if (!target || !target->model) return;
-    if (control != focused_) {
-        // The field's text is right-aligned, so an index counted from the right keeps its character
-        // when focusing turns the shown text into the edit form.
-        const int before = static_cast<int>(target->model->text().size());
-        moveFocus(control);
-        const int shift = static_cast<int>(target->model->text().size()) - before;
-        selection = {selection.anchor + shift, selection.caret + shift};
-    }
-    target->model->place(selection);
+    dragAnchor_ = focusAt(*target, index);
+    target->model->place({dragAnchor_, dragAnchor_});
+    showText(*target);
+}
+
+void RuntimeWindow::selectionDragged(int control, int index) {
+    Control* target = find(control);
+    if (!target || !target->model || control != focused_) return;
+    target->model->place({dragAnchor_, index});
+    showText(*target);
+}
+
+void RuntimeWindow::doubleClicked(int control, int index) {
+    Control* target = find(control);
+    if (!target || !target->model) return;
+    target->model->selectWordAt(focusAt(*target, index));
     showText(*target);
 }
 

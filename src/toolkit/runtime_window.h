@@ -50,7 +50,10 @@ private:
     };
 
     void keyPressed(int control, const KeyPress& press) override;
-    void caretPlaced(int control, Selection selection) override;
+    void textComposed(int control, std::string_view text) override;
+    void caretPlaced(int control, int index) override;
+    void selectionDragged(int control, int index) override;
+    void doubleClicked(int control, int index) override;
     void arrowPressed(int control, int direction) override;
     void arrowReleased() override;
     void buttonPressed(int control) override;
@@ -62,12 +65,18 @@ private:
     int nextTabStop(int control, int direction) const;
     void stepControl(int control, int direction);
     void showText(const Control& control);
+    // Focuses a field that the pointer reached, and gives the index in the text it shows now.
+    int focusAt(Control& control, int index);
+    ScreenRect dialogReference();
 
     Backend& backend_;
     const WindowDeclaration& declaration_;
     std::vector<Control> controls_;
     FontMetrics metrics_;
     WindowLayout layout_;
+    Size outer_;  // as the backend last reported it
+    bool shown_ = false;
+    int dragAnchor_ = 0;
     std::deque<Event> queue_;
     bool open_ = false;
     int focused_ = 0;

@@ -37,6 +37,8 @@ public:
     virtual StepOutcome step(int delta) = 0;
     // The user placed the caret or selected text with the mouse.
     virtual void place(Selection selection) = 0;
+    // What a double-click at the character index selects.
+    virtual void selectWordAt(int index) = 0;
 };
 
 }  // namespace morvane

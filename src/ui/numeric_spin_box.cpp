@@ -174,20 +174,27 @@ void NumericSpinBox::copySelection(Clipboard& clipboard) const {
     clipboard.setClipboardText(selected);
 }
 
-// Pasted text is typed: its digits and signs go in, everything else is passed over.
+// Pasted text is typed: its digits and signs go in, everything else is passed over. A paste is never
+// refused; with nothing usable in it the text stays as it was.
 KeyOutcome NumericSpinBox::paste(Clipboard& clipboard) {
-    const std::string pasted = clipboard.clipboardText();
-    if (std::none_of(pasted.begin(), pasted.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'; })) {
-        return KeyOutcome::Refused;
-    }
+    std::string pasted = clipboard.clipboardText();
+    if (pasted.size() > kClipboardTextLimit) pasted.resize(kClipboardTextLimit);
+    const auto usable = [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'; };
+    if (std::none_of(pasted.begin(), pasted.end(), usable)) return KeyOutcome::Taken;
     if (!selection_.empty()) clearSelection();
     for (char c : pasted) {
         if (c >= '0' && c <= '9') typeDigit(c - '0');
-        if (c == '-' || c == '+') edit({Key::Character, c}, clipboard);
+        if (c == '-' || c == '+') setSign(c == '-');
     }
     return KeyOutcome::Taken;
 }
+
+void NumericSpinBox::setSign(bool negative) {
+    negative_ = negative;
+    refresh();
+}
+
+void NumericSpinBox::selectWordAt(int) { selectAll(); }
 
 KeyOutcome NumericSpinBox::key(const KeyPress& press, Clipboard& clipboard) {
     const std::string before = text_;
@@ -233,19 +240,18 @@ KeyOutcome NumericSpinBox::edit(const KeyPress& press, Clipboard& clipboard) {
         case Key::Down:
             return KeyOutcome::NotForText;
         case Key::Delete:
+            // Not among the picture's editing keys: digits are never taken out of the field.
             return KeyOutcome::Refused;
     }
-    const char c = press.character;
-    if (c >= '0' && c <= '9') return typeDigit(c - '0');
-    if (c == ' ') return typeDigit(0);
-    if (c == '-' || c == '+') {
-        // Typed over a selection, the sign replaces it like any typed character.
-        if (!selection_.empty()) clearSelection();
-        negative_ = c == '-';
-        refresh();
+    const char32_t c = press.character;
+    if (c >= U'0' && c <= U'9') return typeDigit(static_cast<int>(c - U'0'));
+    if (c == U' ') return typeDigit(0);
+    // A sign changes only the sign, wherever the caret is and whatever is selected.
+    if (c == U'-' || c == U'+') {
+        setSign(c == U'-');
         return KeyOutcome::Taken;
     }
-    if (c == ',') return separator();
+    if (c == U',') return separator();
     return KeyOutcome::Refused;
 }
 

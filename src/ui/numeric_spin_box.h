@@ -27,6 +27,8 @@ public:
     KeyOutcome key(const KeyPress& press, Clipboard& clipboard) override;
     StepOutcome step(int delta) override;
     void place(Selection selection) override;
+    // The number, as on focus.
+    void selectWordAt(int index) override;
 
 private:
     KeyOutcome edit(const KeyPress& press, Clipboard& clipboard);
@@ -34,6 +36,7 @@ private:
     KeyOutcome backspace();
     KeyOutcome separator();
     KeyOutcome paste(Clipboard& clipboard);
+    void setSign(bool negative);
     void copySelection(Clipboard& clipboard) const;
     // Takes the selection out: a selected sign goes; selected digits at the end of the field go
     // and the caret stays at the end, other selected digits turn into 0 and the caret goes to

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,21 @@ TEST(ProgramFrame, OpensRunsAndClosesInOrderAndExitsWithZero) {
         << "the settings are written after Main";
     EXPECT_TRUE(settings.SECTORS.empty());
     EXPECT_EQ(fs::current_path(), startDirectory);
+}
+
+TEST(ProgramFrame, AFailingWindowProcedureStillClosesTheServicesAndExitsWithZero) {
+    ScratchDirectory dir;
+    std::vector<std::string> journal;
+    ErrorReporter errors;
+    JournalingSettings settings(journal);
+    const int exitCode = RunProgram(errors, settings, [&](ErrorReporter&) {
+        journal.push_back("Main");
+        throw std::bad_alloc();
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Prepare with 0", "Main", "Update"}));
+    EXPECT_EQ(ReadBytes(dir.windowsDirectory() / "morvane.INI"),
+              "[__Dont_Touch_Me__]\r\nSectors=0\r\n");
 }
 
 }  // namespace

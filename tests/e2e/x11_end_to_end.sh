@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # End to end on a real X server: the morvane binary (morvane.exe under Wine when the second
-# argument is "wine"), real X keystrokes, the file and the exit code.
+# argument is "wine"), real X keystrokes, the window's place, the file and the exit code. Every wait
+# gives up within seconds and says what it waited for.
 set -euo pipefail
 binary="$(realpath "$1")"
 launcher="${2:-}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
 source "$root/scripts/lib/x-session.sh"
-start_x_session "$work"
 trap 'stop_x_session; rm -rf "$work"' EXIT
+start_x_session "$work"
 if [ "$launcher" = wine ]; then
   source "$root/scripts/lib/wine-session.sh"
   start_wine_session "$work"
@@ -17,26 +18,71 @@ fi
 
 before=$'[Editor]\r\nFont=Courier\r\n[Fieldbox]\r\nxpos=10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n'
 failures=0
+checks=0
 check() {
+  checks=$((checks + 1))
   if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAILED: $1: got [$2] want [$3]"; failures=$((failures + 1)); fi
+}
+
+# Says why a scenario stopped, with what morvane printed, and ends the test.
+give_up() {
+  echo "FAILED: $1"
+  [ -f "$dir/out.log" ] && sed 's/^/  morvane: /' "$dir/out.log"
+  if kill -0 "$app" 2>/dev/null; then
+    echo "  morvane is still running; windows on the display:"
+    xdotool search --name . 2>/dev/null | while read -r w; do
+      echo "    $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" $(xwininfo -id "$w" | grep -o 'Map State: .*')"
+    done
+    if [ -n "${E2E_DEBUG:-}" ]; then
+      echo "  openbox: $(pgrep -x openbox -P $$ >/dev/null && echo running || echo gone)"
+      sed 's/^/  openbox: /' "$work/openbox.log"
+      xwininfo -root -tree | sed 's/^/  tree: /' | head -30
+      gdb "$binary" -p "$app" -batch -ex "thread apply all bt" 2>&1 | grep '^#' | head -60
+    fi
+  else
+    echo "  morvane has exited"
+  fi
+  kill "$app" 2>/dev/null || true
+  exit 1
+}
+
+# The window's outer rectangle, frame included, as "x y width height".
+outer_rectangle() {
+  local x y width height extents left right top bottom
+  read -r x y width height < <(xwininfo -id "$1" | awk '
+    /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+    /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}')
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ' ')
+  IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
+  echo "$((x - left)) $((y - top)) $((width + left + right)) $((height + top + bottom))"
+}
+
+# Whether the window's outer rectangle is centred on the 1024x768 screen.
+centred() {
+  local x y width height
+  read -r x y width height < <(outer_rectangle "$1")
+  [ "$x" -eq $(((1024 - width) / 2)) ] && [ "$y" -eq $(((768 - height) / 2)) ]
 }
 
 # Runs morvane in the directory, plays the keys, and checks the exit code.
 play() {
-  local name="$1" dir="$2"
+  local name="$1"
+  dir="$2"
   shift 2
-  (cd "$dir" && exec $launcher "$binary" >"$work/$name.log" 2>&1) &
-  local app=$!
+  (cd "$dir" && exec $launcher "$binary" >"$dir/out.log" 2>&1) &
+  app=$!
   local window
-  window="$(wait_for_window Morvane)"
-  # Keys go to the active window: wait until it is ours, and Wine until it has settled.
-  for _ in $(seq 100); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && break
-    xdotool windowactivate "$window" >/dev/null 2>&1 || true
-    sleep 0.05
-  done
-  sleep 0.5
+  window="$(wait_for_window Morvane 30)" || give_up "$name: no window titled Morvane"
+  # Keys go to the active window: wait until it is ours.
+  wait_for_active "$window" 10 || give_up "$name: the window never became active"
+  if [ -z "$launcher" ]; then
+    wait_until 5 "the window to be centred by its outer size" centred "$window" ||
+      give_up "$name: window at $(outer_rectangle "$window"), not centred on 1024x768"
+    check "$name: centred by its outer size" yes yes
+  fi
   "$@"
+  wait_until 15 "morvane to exit after the keys of $name" sh -c "! kill -0 $app" ||
+    give_up "$name: morvane still running 15 s after its last key"
   local status=0
   wait "$app" || status=$?
   check "$name: exit code" "$status" 0
@@ -51,18 +97,23 @@ check_file() {
 scenario() {
   local name="$1" expected="$2"
   shift 2
-  local dir="$work/$name"
-  mkdir -p "$dir" && printf '%s' "$before" >"$dir/c5ee.ini"
-  play "$name" "$dir" "$@"
-  check_file "$name: c5ee.ini" "$dir/c5ee.ini" "$expected"
+  mkdir -p "$work/$name" && printf '%s' "$before" >"$work/$name/c5ee.ini"
+  play "$name" "$work/$name" "$@"
+  check_file "$name: c5ee.ini" "$work/$name/c5ee.ini" "$expected"
+}
+
+# Presses Return in the dialog titled $1 once it is up and has the keyboard.
+dismiss() {
+  local dialog
+  dialog="$(wait_for_window "$1" 10)" || give_up "no dialog titled \"$1\""
+  wait_for_active "$dialog" 10 || give_up "the dialog \"$1\" never became active"
+  xdotool key Return
 }
 
 save_typed() {
   xdotool type --delay 30 -- "-12"
   xdotool key Tab Up Tab Tab Tab Tab space
-  wait_for_window "INI file updated" >/dev/null
-  sleep 0.3
-  xdotool key Return
+  dismiss "INI file updated"
 }
 escape_after_typing() {
   xdotool type --delay 30 -- "999"
@@ -77,7 +128,6 @@ saved() {
 saved "$before" after_save
 scenario save "$after_save" save_typed
 scenario escape "$before" escape_after_typing
-checks=4
 
 if [ "$launcher" = wine ]; then
   # The IDE under Program Files, where Windows gives the old IDE a VirtualStore copy of c5ee.ini:
@@ -92,7 +142,6 @@ if [ "$launcher" = wine ]; then
   saved "$copy" copy_after_save
   check_file "virtual-store: the copy" "$store/c5ee.ini" "$copy_after_save"
   check_file "virtual-store: the original" "$ide/c5ee.ini" "$before"
-  checks=$((checks + 3))
 
   # Without a copy, an original that refuses the save for lack of access (an immutable folder and
   # file, which even root may not change) is saved as a new copy, made from the original.
@@ -103,8 +152,7 @@ if [ "$launcher" = wine ]; then
     chattr -i "$ide" "$ide/c5ee.ini"
     check_file "access-denied: the new copy" "$store/c5ee.ini" "$after_save"
     check_file "access-denied: the original" "$ide/c5ee.ini" "$before"
-    checks=$((checks + 3))
-  else
+    else
     echo "skipped: access-denied (no immutable files on this file system)"
   fi
 fi

@@ -1,12 +1,15 @@
-// The Qt front-end on real widgets (offscreen platform), driven as a person would with QtTest.
+// What only the Qt front-end can tell, on real widgets (offscreen platform): native flags, pixel
+// geometry against the core's rectangles, timing, the native dialog, input methods and drops.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "qt/qt_person.h"
 #include "store/position_store.h"
 #include "support/observed_backend.h"
+#include "support/sample_files.h"
 #include "support/scratch_directory.h"
 #include "toolkit/geometry.h"
 #include "ui/position_messages.h"
@@ -32,7 +36,7 @@ using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
 
-constexpr const char* kFour = "[Fieldbox]\r\nxpos=10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n";
+constexpr const char* kFour = testing::kFourValues;
 
 using ObservedBackend = testing::ObservedBackend<qt::QtBackend>;
 
@@ -42,6 +46,7 @@ protected:
         ErrorReporter errors;
         errors.Open();
         Main(backend, errors);
+        person.finished();
         EXPECT_TRUE(person.done()) << "the window closed before the person was done";
         EXPECT_TRUE(errors.PROCNAMES.empty());
     }
@@ -60,7 +65,7 @@ protected:
 
     ScratchDirectory dir;
     ObservedBackend backend;
-    QtPerson person;
+    QtPerson person{testing::OnTheScreen(backend)};
 };
 
 TEST_F(QtFrontEnd, WidgetsHaveTheCoresGeometry) {
@@ -76,15 +81,20 @@ TEST_F(QtFrontEnd, WidgetsHaveTheCoresGeometry) {
         EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_FALSE(window->windowFlags() & Qt::WindowSystemMenuHint);
         for (int n = 1; n <= 11; ++n) {
-            const Rect r = layout.controls[n - 1];
+            const Rect r = layout.controls[n - 1].bounds;
             EXPECT_EQ(backend.control(n)->geometry(), QRect(r.x, r.y, r.width, r.height))
                 << "control " << n;
         }
         auto* field = static_cast<qt::SpinField*>(Field(control::kXpos));
-        const int strip = std::max(12, field->height() / 2);
-        EXPECT_EQ(field->upper()->geometry(),
-                  QRect(field->width() - strip, 0, strip, field->height() / 2));
-        EXPECT_EQ(field->lower()->geometry().top(), field->height() / 2);
+        const ControlLayout& parts = layout.controls[control::kXpos - 1];
+        const QPoint origin = field->pos();
+        auto onWindow = [&](QWidget* arrow) { return arrow->geometry().translated(origin); };
+        const Rect up = parts.upperArrow;
+        const Rect down = parts.lowerArrow;
+        EXPECT_EQ(onWindow(field->upper()), QRect(up.x, up.y, up.width, up.height));
+        EXPECT_EQ(onWindow(field->lower()), QRect(down.x, down.y, down.width, down.height));
+        EXPECT_EQ(field->textMargins().right(),
+                  parts.bounds.right() - parts.textArea.right() + parts.textIndent);
         EXPECT_EQ(field->alignment() & Qt::AlignRight, Qt::AlignRight);
         EXPECT_EQ(field->accessibleName(), "Fieldbox X position:");
         EXPECT_EQ(Field(control::kHeight)->accessibleName(), "Fieldbox Height:");
@@ -92,51 +102,6 @@ TEST_F(QtFrontEnd, WidgetsHaveTheCoresGeometry) {
         Key(Qt::Key_Escape);
     });
     RunMain();
-}
-
-TEST_F(QtFrontEnd, FocusStartsInXposAndTabCycles) {
-    WriteBytes("c5ee.ini", kFour);
-    std::vector<QString> order;
-    person.then([&] {
-        order.push_back(Focused()->objectName());
-        for (int i = 0; i < 6; ++i) {
-            Key(Qt::Key_Tab);
-            order.push_back(Focused()->objectName());
-        }
-        Key(Qt::Key_Backtab);
-        order.push_back(Focused()->objectName());
-        Key(Qt::Key_Escape);
-    });
-    RunMain();
-    EXPECT_EQ(order, (std::vector<QString>{"control-3", "control-5", "control-7", "control-9",
-                                           "control-10", "control-11", "control-3", "control-11"}));
-}
-
-TEST_F(QtFrontEnd, TypingRefusedKeysSignsBackspaceAndPaste) {
-    WriteBytes("c5ee.ini", kFour);
-    person.then([&] {
-        Type("1234");
-        EXPECT_EQ(Field(control::kXpos)->text().trimmed(), "1,234");
-        Type("x.");
-        EXPECT_EQ(backend.beeps, 2);
-        EXPECT_EQ(Field(control::kXpos)->text().trimmed(), "1,234");
-        Key(Qt::Key_Home);
-        Type("-");
-        EXPECT_EQ(Field(control::kXpos)->text().trimmed(), "-1,234");
-        Key(Qt::Key_End);
-        Key(Qt::Key_Backspace);
-        EXPECT_EQ(Field(control::kXpos)->text().trimmed(), "-1,230");
-        EXPECT_EQ(Field(control::kXpos)->cursorPosition(), 13) << "the caret follows the core";
-        Key(Qt::Key_Tab);
-        QGuiApplication::clipboard()->setText("4,096");
-        Key(Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(Field(control::kYpos)->text().trimmed(), "4,096");
-        Click(control::kSave);
-    });
-    person.then([] { DismissDialog(); });
-    RunMain();
-    EXPECT_EQ(ReadBytes("c5ee.ini"),
-              "[Fieldbox]\r\nxpos=-1230\r\nypos=4096\r\nwidth=300\r\nheight=400\r\n");
 }
 
 TEST_F(QtFrontEnd, HoldingTheUpperArrowCountsUpAtTheSetPace) {
@@ -194,29 +159,18 @@ TEST_F(QtFrontEnd, SaveWritesTheTypedValueShowsTheMessageThenCloses) {
         EXPECT_EQ(ok->text(), "OK");
         EXPECT_TRUE(ok->isDefault());
         EXPECT_TRUE(backend.window()->isVisible()) << "the window is still up behind the message";
+        const QRect frame = backend.window()->frameGeometry();
+        const ScreenRect over = backend.dialogs[0].over;
+        EXPECT_EQ(QRect(QPoint(over.left, over.top), QPoint(over.right - 1, over.bottom - 1)),
+                  frame)
+            << "the dialog is centred on the window";
+        const QRect outer = dialog->frameGeometry();
+        const Point at = CentredPosition({outer.width(), outer.height()}, over);
+        EXPECT_EQ(outer.topLeft(), QPoint(at.x, at.y));
         DismissDialog(Qt::Key_Escape);
     });
     RunMain();
     EXPECT_EQ(backend.window(), nullptr) << "the window closed after OK";
-}
-
-TEST_F(QtFrontEnd, CancelEscAndTheWindowManagersCloseWriteNothing) {
-    const std::function<void()> ways[] = {
-        [&] { Click(control::kCancel); },
-        [&] { Key(Qt::Key_Escape); },
-        [&] { backend.window()->close(); },
-    };
-    for (const auto& close : ways) {
-        WriteBytes("c5ee.ini", kFour);
-        person.then([&] {
-            Type("99");
-            close();
-        });
-        RunMain();
-        EXPECT_EQ(ReadBytes("c5ee.ini"), kFour);
-        EXPECT_TRUE(backend.dialogs.empty());
-        EXPECT_EQ(backend.window(), nullptr);
-    }
 }
 
 TEST_F(QtFrontEnd, NoValuesMessageComesBeforeAnyWindow) {
@@ -231,6 +185,51 @@ TEST_F(QtFrontEnd, NoValuesMessageComesBeforeAnyWindow) {
     ASSERT_EQ(backend.windowVisibleAtDialog, std::vector<bool>{false});
     EXPECT_EQ(backend.dialogs[0].icon, StockIcon::Hand);
     EXPECT_FALSE(std::filesystem::exists("c5ee.ini"));
+}
+
+TEST_F(QtFrontEnd, InputMethodTextGoesThroughTheCoreAndDropsAreRefused) {
+    WriteBytes("c5ee.ini", kFour);
+    person.then([&] {
+        QLineEdit* field = Field(control::kXpos);
+        auto commit = [&](const QString& text) {
+            QInputMethodEvent event;
+            event.setCommitString(text);
+            QApplication::sendEvent(field, &event);
+        };
+        commit(QString::fromUtf8("abc\uFF15"));
+        EXPECT_EQ(field->text().trimmed(), "10");
+        EXPECT_EQ(backend.beeps, 4) << "every composed character is refused";
+        commit("-7");
+        EXPECT_EQ(field->text().trimmed(), "-7");
+
+        QMimeData dropped;
+        dropped.setText("hello20");
+        QDragEnterEvent enter(field->rect().center(), Qt::CopyAction, &dropped, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(field, &enter);
+        EXPECT_FALSE(enter.isAccepted());
+        QDropEvent drop(field->rect().center(), Qt::CopyAction, &dropped, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(field, &drop);
+        EXPECT_EQ(field->text().trimmed(), "-7") << "a drop changes nothing";
+        Click(control::kSave);
+    });
+    person.then([] { DismissDialog(); });
+    RunMain();
+    EXPECT_EQ(ReadBytes("c5ee.ini"),
+              "[Fieldbox]\r\nxpos=-7\r\nypos=20\r\nwidth=300\r\nheight=400\r\n");
+}
+
+TEST_F(QtFrontEnd, ADoubleClickSelectsTheNumberNotTheBlanks) {
+    WriteBytes("c5ee.ini", kFour);
+    person.then([&] {
+        QLineEdit* field = Field(control::kWidth);
+        QTest::mouseDClick(field, Qt::LeftButton);
+        EXPECT_EQ(Focused(), field);
+        EXPECT_EQ(field->selectedText(), "300");
+        Key(Qt::Key_Escape);
+    });
+    RunMain();
 }
 
 }  // namespace

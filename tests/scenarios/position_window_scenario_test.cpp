@@ -1,4 +1,6 @@
-// Whole-program scenarios on the headless backend, through the real frame, store and files.
+// Whole-program scenarios on the headless backend, through the real frame, store and files: what
+// the user stories do not tell (the exact timeline, every form of nothing read, the repeat's pace,
+// the failure's reason).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include "app/program_frame.h"
 #include "platform/headless/headless_backend.h"
 #include "profile/fault_injection.h"
+#include "support/sample_files.h"
 #include "support/scratch_directory.h"
 #include "ui/position_messages.h"
 #include "ui/position_procedure.h"
@@ -39,8 +42,7 @@ protected:
         });
         EXPECT_TRUE(person.scriptErrors.empty()) << person.scriptErrors.front();
         EXPECT_EQ(procNamesAfterMain, 0u);
-        EXPECT_EQ(ReadBytes(dir.windowsDirectory() / "morvane.INI"),
-                  "[__Dont_Touch_Me__]\r\nSectors=0\r\n")
+        EXPECT_EQ(ReadBytes(dir.windowsDirectory() / "morvane.INI"), testing::kFreshOwnSettings)
             << "the own settings are written on every path";
         return exitCode;
     }
@@ -53,7 +55,7 @@ protected:
     std::size_t procNamesAfterMain = 99;
 };
 
-constexpr const char* kFour = "[Fieldbox]\r\nxpos=10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n";
+constexpr const char* kFour = testing::kFourValues;
 
 TEST_F(PositionWindowScenario, NothingReadShowsTheStopMessageBeforeAnyWindowInEachForm) {
     const char* forms[] = {nullptr, "[Other]\r\nxpos=5\r\n", "[Fieldbox]\r\nzoom=1\r\n",
@@ -106,13 +108,6 @@ TEST_F(PositionWindowScenario, SaveWithoutChangesWritesTheValuesBackInNumberForm
     EXPECT_EQ(person.dialogs[0].icon, StockIcon::Exclamation);
 }
 
-TEST_F(PositionWindowScenario, TypedValueIsStoredBeforeSaveWritesIt) {
-    Ide(kFour);
-    person.type("-5").click(control::kSave).dismiss();
-    EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(IdeFile(), "[Fieldbox]\r\nxpos=-5\r\nypos=20\r\nwidth=300\r\nheight=400\r\n");
-}
-
 TEST_F(PositionWindowScenario, TabOrderAndEditingAcrossFields) {
     Ide(kFour);
     person.press(Key::Tab).type("6").press(Key::Tab).press(Key::Tab).press(Key::BackTab).type("8");
@@ -133,36 +128,6 @@ TEST_F(PositionWindowScenario, ArrowsStepAndHoldingRepeatsAtTheSetPace) {
     person.press(Key::Down).click(control::kSave).dismiss();
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(IdeFile(), "[Fieldbox]\r\nxpos=19\r\nypos=6\r\nwidth=-2\r\nheight=0\r\n");
-}
-
-TEST_F(PositionWindowScenario, RefusedKeysBeepAndChangeNothing) {
-    Ide(kFour);
-    person.press(Key::End).type("a.").press(Key::Escape);
-    EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(person.beeps, 2);
-    EXPECT_EQ(person.shownText(control::kXpos), "10");
-}
-
-TEST_F(PositionWindowScenario, CancelEscAndTheWindowManagerCloseWithoutWriting) {
-    struct Way {
-        const char* what;
-        void (*close)(HeadlessBackend&);
-    };
-    const Way ways[] = {
-        {"Cancel", [](HeadlessBackend& p) { p.click(control::kCancel); }},
-        {"Esc", [](HeadlessBackend& p) { p.press(Key::Escape); }},
-        {"window manager", [](HeadlessBackend& p) { p.requestClose(); }},
-    };
-    for (const Way& way : ways) {
-        Ide(kFour);
-        person = HeadlessBackend();
-        person.type("999").holdArrow(control::kYpos, +1, 300);
-        way.close(person);
-        EXPECT_EQ(Run(), 0) << way.what;
-        EXPECT_EQ(IdeFile(), kFour) << way.what;
-        EXPECT_TRUE(person.dialogs.empty()) << way.what;
-        EXPECT_TRUE(person.destroyed) << way.what;
-    }
 }
 
 TEST_F(PositionWindowScenario, ReadOnlyFileGivesTheFailureMessageAndKeepsTheWindowOpen) {

@@ -30,14 +30,42 @@ TEST(ComputeLayout, PositionWindowOnTheExampleMetrics) {
                                               [](std::string_view t) { return 5 * int(t.size()); });
     EXPECT_EQ(layout.client, (Size{249, 156}));
     ASSERT_EQ(layout.controls.size(), 11u);
-    EXPECT_EQ(layout.controls[0], (Rect{8, 8, 233, 109})) << "panel";
-    EXPECT_EQ(layout.controls[1], (Rect{20, 23, 100, 16}))
-        << "prompt: text width, 13 + 13 / 4 high";
-    EXPECT_EQ(layout.controls[2], (Rect{137, 23, 90, 16})) << "xpos spin box";
-    EXPECT_EQ(layout.controls[8], (Rect{137, 86, 90, 16})) << "height spin box";
-    EXPECT_EQ(layout.controls[9], (Rect{8, 124, 68, 23})) << "Cancel";
-    EXPECT_EQ(layout.controls[10].x, 173);
-    EXPECT_EQ(layout.controls[10].right(), 241) << "Save";
+    const struct {
+        int control;
+        Rect bounds;
+    } cases[] = {
+        {1, {8, 8, 233, 109}},     // panel
+        {2, {20, 23, 100, 16}},    // prompt: its text's width, 13 + 13 / 4 high
+        {3, {137, 23, 90, 16}},    // xpos
+        {9, {137, 86, 90, 16}},    // height
+        {10, {8, 124, 68, 23}},    // Cancel
+        {11, {173, 124, 68, 23}},  // Save: 173 to 241
+    };
+    for (const auto& c : cases) {
+        const ControlLayout& got = layout.controls[c.control - 1];
+        EXPECT_EQ(got.bounds, c.bounds) << "control " << c.control;
+        if (c.control != 3 && c.control != 9) {
+            EXPECT_EQ(got.textArea, c.bounds) << "control " << c.control;
+            EXPECT_EQ(got.upperArrow, Rect{}) << "control " << c.control;
+        }
+    }
+}
+
+TEST(ComputeLayout, SpinBoxPartsOnTheExampleMetrics) {
+    const WindowLayout layout =
+        ComputeLayout(kPositionWindow, FontMetrics{13, 312}, [](std::string_view) { return 0; });
+    // 16 pixels high: the strip is max(12, 8) = 12 wide, each arrow 8 high; one unit, 1.5 pixels, rounds to 2.
+    EXPECT_EQ(layout.controls[2],
+              (ControlLayout{
+                  {137, 23, 90, 16}, {137, 23, 78, 16}, {215, 23, 12, 8}, {215, 31, 12, 8}, 2}));
+    const WindowLayout tall =
+        ComputeLayout(kPositionWindow, FontMetrics{30, 312}, [](std::string_view) { return 0; });
+    const ControlLayout& field = tall.controls[2];
+    EXPECT_EQ(field.bounds.height, 38);
+    EXPECT_EQ(field.upperArrow, (Rect{field.bounds.right() - 19, field.bounds.y, 19, 19}))
+        << "a tall field's strip is half its height";
+    EXPECT_EQ(field.lowerArrow.y, field.bounds.y + 19);
+    EXPECT_EQ(field.textArea.right(), field.upperArrow.x);
 }
 
 TEST(CentredPosition, CentresAndClampsAtZero) {

@@ -69,5 +69,59 @@ TEST_F(RuntimeWindowTest, TabCyclesThroughTheTabStopsBothWays) {
     EXPECT_EQ(person.focus, control::kSave);
 }
 
+TEST_F(RuntimeWindowTest, ComposedTextIsTypedThroughTheCharacterPolicy) {
+    window.open();
+    window.accept();
+    window.select(control::kPanel);
+    person.compose("abc\xEF\xBC\x95").press(Key::Escape);  // "abc" and a fullwidth 5
+    window.accept();
+    EXPECT_EQ(person.beeps, 4) << "each composed character is a keystroke, refused here";
+    EXPECT_EQ(person.shownText(control::kXpos), "5");
+    person.compose("-7\t").press(Key::Escape);
+    window.accept();
+    EXPECT_EQ(person.beeps, 4) << "a control character in it is dropped, not refused";
+    EXPECT_EQ(person.shownText(control::kXpos), "-7");
+}
+
+TEST_F(RuntimeWindowTest, ClicksPlaceTheCaretAndADoubleClickSelectsTheNumber) {
+    window.open();
+    window.accept();
+    window.select(control::kPanel);
+    // "5" shown unfocused in ypos: index 0 is before the 5, which stands at 13 in the edit form.
+    person.click(control::kYpos).doubleClick(control::kWidth, 0).press(Key::Escape);
+    window.accept();
+    EXPECT_EQ(person.focus, control::kWidth);
+    EXPECT_EQ(person.selections[control::kYpos], Selection{}) << "left: nothing selected";
+    EXPECT_EQ(person.selections[control::kWidth], (Selection{13, 14}))
+        << "the number, not the blanks that fill the picture";
+}
+
+TEST_F(RuntimeWindowTest, AFrameLearnedOnlyWhenShownMovesTheWindowOnceToTheCentre) {
+    person.frameKnownBeforeShow = false;
+    window.open();
+    EXPECT_EQ(person.window.position, (Point{(1024 - 249) / 2, (768 - 156) / 2}));
+    window.startLoop();
+    EXPECT_EQ(person.moves, 1);
+    EXPECT_EQ(person.window.position, (Point{(1024 - 255) / 2, (768 - 181) / 2}))
+        << "centred by its outer size";
+}
+
+TEST_F(RuntimeWindowTest, ADialogIsCentredOnTheDesktopUntilTheWindowIsShownThenWhereTheWindowIs) {
+    person.screen = {0, 0, 1000, 700};
+    window.open();
+    person.dismiss().dismiss();
+    window.message("hidden", "", StockIcon::Hand);
+    window.startLoop();
+    person.window.position = {30, 40};  // the person moved it
+    window.message("shown", "", StockIcon::Hand);
+    ASSERT_EQ(person.dialogs.size(), 2u);
+    const ScreenRect hidden = person.dialogs[0].over;
+    const ScreenRect shown = person.dialogs[1].over;
+    EXPECT_EQ((std::array{hidden.left, hidden.top, hidden.right, hidden.bottom}),
+              (std::array{0, 0, 1000, 700}));
+    EXPECT_EQ((std::array{shown.left, shown.top, shown.right, shown.bottom}),
+              (std::array{30, 40, 30 + 255, 40 + 181}));
+}
+
 }  // namespace
 }  // namespace morvane

@@ -39,12 +39,13 @@ public:
 struct Field {
     explicit Field(std::int32_t start) : value(start), box(value) { box.enter(); }
 
-    // Characters are typed; "<" is Backspace, "[" Home, "]" End, "{" Left, "}" Right, "V" Ctrl+V,
-    // "C" Ctrl+C, "X" Ctrl+X. Returns the number of refused keystrokes.
+    // Characters are typed; "<" is Backspace, "D" Delete, "[" Home, "]" End, "{" Left, "}" Right,
+    // "V" Ctrl+V, "C" Ctrl+C, "X" Ctrl+X. Returns the number of refused keystrokes.
     int play(std::string_view keys) {
         int refused = 0;
         for (char c : keys) {
-            KeyPress press{Key::Character, c};
+            KeyPress press{Key::Character, static_cast<char32_t>(c)};
+            if (c == 'D') press = {Key::Delete};
             if (c == '<') press = {Key::Backspace};
             if (c == '[') press = {Key::Home};
             if (c == ']') press = {Key::End};
@@ -82,8 +83,20 @@ TEST(NumericSpinBox, EditingRules) {
         {"typing over the selection", 5, "640", "640", 640, 0},
         {"grouping while typing", 0, "1234567", "1,234,567", 1234567, 0},
         {"letters and the point are refused", 12, "]a.x", "12", 12, 3},
-        {"minus anywhere, plus again", 75, "[-", "-75", -75, 0},
-        {"minus then plus", 75, "]-+", "75", 75, 0},
+        {"minus on the selected number", 350, "-", "-350", -350, 0},
+        {"plus on the selected negative number", -350, "+", "350", 350, 0},
+        {"minus keeps the selection: a digit then replaces the number", 350, "-7", "-7", -7, 0},
+        {"plus on a positive number changes nothing", 75, "+", "75", 75, 0},
+        {"minus with the caret at the start", 75, "[-", "-75", -75, 0},
+        {"minus with the caret at the end, then plus", 75, "]-+", "75", 75, 0},
+        {"minus with the caret between digits", 1234, "]{{-", "-1,234", -1234, 0},
+        {"minus with the caret before a separator", 1234, "]{{{{-", "-1,234", -1234, 0},
+        {"plus with the caret in the blanks before the sign", -5, "[}}}}}}}}}}+", "5", 5, 0},
+        {"minus on 0 shows -0 and stores 0", 0, "-", "-0", 0, 0},
+        {"minus on 0, then digits make the number negative", 0, "-12", "-12", -12, 0},
+        {"erasing every digit of a negative number stores 0", -75, "]<<", "-0", 0, 0},
+        {"Delete is refused", 1024, "]{D", "1,024", 1024, 1},
+        {"a letter outside the picture's characters is refused", 5, "]x", "5", 5, 1},
         {"space counts as 0", 0, "1 2", "102", 102, 0},
         {"backspace turns the digit into 0", 1024, "]<", "1,020", 1020, 0},
         {"backspace steps over a separator", 1024, "]<<<<", "0", 0, 0},
@@ -130,16 +143,71 @@ TEST(NumericSpinBox, KeysThatAreNotForTheText) {
     EXPECT_FALSE(field.box.leave()) << "nothing changed, nothing is stored";
 }
 
-TEST(NumericSpinBox, Clipboard) {
-    Field field(1024);
-    field.play("C");
-    EXPECT_EQ(field.clip.text, "1,024");
-    field.clip.text = "-1,500 px";
+TEST(NumericSpinBox, ComposedAndForeignCharactersAreRefused) {
+    Field field(12);
+    for (char32_t c : {U'\uFF15', U'\u00E9', U'\u0661'}) {  // fullwidth 5, e acute, Arabic 1
+        EXPECT_EQ(field.box.key({Key::Character, c}, field.clip), KeyOutcome::Refused);
+    }
+    EXPECT_EQ(field.shown(), "12");
+}
+
+TEST(NumericSpinBox, SignKeysOnTheSelectedNumberAfterFocusAStepOrADoubleClick) {
+    const struct {
+        const char* how;
+        void (*select)(NumericSpinBox&);
+    } ways[] = {
+        {"focus", [](NumericSpinBox& box) { box.enter(); }},
+        {"arrow step", [](NumericSpinBox& box) { box.step(+1); }},
+        {"double-click", [](NumericSpinBox& box) { box.selectWordAt(3); }},
+    };
+    for (const auto& way : ways) {
+        Field field(20);
+        field.box.place({14, 14});
+        way.select(field.box);
+        const std::int32_t selected = field.value;
+        EXPECT_EQ(field.box.selection(), (Selection{12, 14})) << way.how << ": the number";
+        field.play("-");
+        EXPECT_EQ(field.shown(), "-" + std::to_string(selected)) << way.how;
+        field.box.leave();
+        EXPECT_EQ(field.value, -selected) << way.how;
+    }
+}
+
+TEST(NumericSpinBox, PasteIsNeverRefused) {
+    const struct {
+        const char* clipboard;
+        std::int32_t start;
+        const char* shown;
+        bool stored;
+    } cases[] = {
+        {"", 1024, "1,024", false},
+        {"abc", 1024, "1,024", false},
+        {"px: -1,500 px", 1024, "-1,500", true},
+        {"4,096", -7, "4,096", true},  // the selection held the sign too
+        {"+12", -7, "12", true},
+    };
+    for (const auto& c : cases) {
+        Field field(c.start);
+        field.clip.text = c.clipboard;
+        EXPECT_EQ(field.play("V"), 0) << c.clipboard;
+        EXPECT_EQ(field.shown(), c.shown) << c.clipboard;
+        EXPECT_EQ(field.box.leave(), c.stored) << c.clipboard;
+    }
+}
+
+TEST(NumericSpinBox, PasteReadsNoMoreThanTheLimit) {
+    Field field(0);
+    field.clip.text = std::string(kClipboardTextLimit, 'x') + "5";
     field.play("V");
-    EXPECT_EQ(field.shown(), "-1,500");
-    field.clip.text = "abc";
-    EXPECT_EQ(field.play("V"), 1) << "nothing to paste is refused";
+    EXPECT_EQ(field.shown(), "0") << "what lies past the limit is not read";
+}
+
+TEST(NumericSpinBox, CopyAndCut) {
+    Field field(-1500);
+    field.play("C");
+    EXPECT_EQ(field.clip.text, "-1,500");
     field.box.place({0, 14});
+    field.clip.text.clear();
     field.play("X");
     EXPECT_EQ(field.clip.text, "-1,500");
     EXPECT_EQ(field.shown(), "0") << "cut leaves zeros";

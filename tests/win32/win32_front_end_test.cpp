@@ -1,7 +1,9 @@
-// The Win32 front-end under Wine: real windows, input through the real message queue.
+// What only the Win32 front-end can tell, under Wine: native styles, pixel geometry against the
+// core's rectangles, and the native message dialog's place.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/win32/win32_backend.h"
 #include "store/position_store.h"
 #include "support/observed_backend.h"
+#include "support/sample_files.h"
 #include "support/scratch_directory.h"
 #include "toolkit/geometry.h"
 #include "ui/position_messages.h"
@@ -26,7 +29,7 @@ using testing::ScratchDirectory;
 using testing::Win32Person;
 using testing::WriteBytes;
 
-constexpr const char* kFour = "[Fieldbox]\r\nxpos=10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n";
+constexpr const char* kFour = testing::kFourValues;
 
 using ObservedBackend = testing::ObservedBackend<win32::Win32Backend>;
 
@@ -44,6 +47,7 @@ protected:
         ErrorReporter errors;
         errors.Open();
         Main(backend, errors);
+        person.finished();
         EXPECT_TRUE(person.done()) << "the window closed before the person was done";
         EXPECT_TRUE(errors.PROCNAMES.empty());
     }
@@ -81,10 +85,10 @@ TEST_F(Win32FrontEnd, WindowAndControlsHaveTheCoresGeometry) {
         EXPECT_EQ(metrics.height, 13);
         EXPECT_EQ(metrics.averageWidth(), 6);
         EXPECT_EQ(layout.client, (Size{249, 156}));
-        EXPECT_EQ(layout.controls[2].x, 137);
-        EXPECT_EQ(layout.controls[2].width, 90);
-        EXPECT_EQ(layout.controls[10].x, 173);
-        EXPECT_EQ(layout.controls[10].right(), 241);
+        EXPECT_EQ(layout.controls[2].bounds.x, 137);
+        EXPECT_EQ(layout.controls[2].bounds.width, 90);
+        EXPECT_EQ(layout.controls[10].bounds.x, 173);
+        EXPECT_EQ(layout.controls[10].bounds.right(), 241);
         HWND window = backend.window();
         RECT client;
         GetClientRect(window, &client);
@@ -93,74 +97,35 @@ TEST_F(Win32FrontEnd, WindowAndControlsHaveTheCoresGeometry) {
         const LONG style = GetWindowLongW(window, GWL_STYLE);
         EXPECT_FALSE(style & WS_SYSMENU) << "no system menu, so no close box";
         EXPECT_FALSE(style & WS_THICKFRAME) << "not resizable";
+        RECT outer;
+        GetWindowRect(window, &outer);
+        const Point centred = CentredPosition({outer.right - outer.left, outer.bottom - outer.top},
+                                              backend.desktop());
+        EXPECT_EQ(outer.left, centred.x) << "centred by its outer size";
+        EXPECT_EQ(outer.top, centred.y);
         wchar_t caption[32];
         GetWindowTextW(window, caption, 32);
         EXPECT_STREQ(caption, L"Morvane");
-        for (int n = 2; n <= 11; ++n) {
-            const Rect want = layout.controls[n - 1];
-            const RECT got = InClient(window, backend.control(n));
-            const bool spin = n == 3 || n == 5 || n == 7 || n == 9;
-            const int strip = spin ? std::max(12, want.height / 2) : 0;
+        auto expectAt = [&](HWND hwnd, const Rect& want, int n) {
+            const RECT got = InClient(window, hwnd);
             EXPECT_EQ(got.left, want.x) << n;
             EXPECT_EQ(got.top, want.y) << n;
-            EXPECT_EQ(got.right, want.right() - strip) << n;
+            EXPECT_EQ(got.right, want.right()) << n;
             EXPECT_EQ(got.bottom, want.bottom()) << n;
-            if (spin) {
-                const RECT upper = InClient(window, backend.arrow(n, +1));
-                const RECT lower = InClient(window, backend.arrow(n, -1));
-                EXPECT_EQ(upper.right, want.right()) << n;
-                EXPECT_EQ(upper.bottom - upper.top, want.height / 2) << n;
-                EXPECT_EQ(lower.top, want.y + want.height / 2) << n;
+        };
+        for (int n = 2; n <= 11; ++n) {
+            const ControlLayout& want = layout.controls[n - 1];
+            expectAt(backend.control(n), want.textArea, n);
+            if (backend.arrow(n, +1)) {
+                expectAt(backend.arrow(n, +1), want.upperArrow, n);
+                expectAt(backend.arrow(n, -1), want.lowerArrow, n);
+                const LRESULT margins = SendMessageW(backend.control(n), EM_GETMARGINS, 0, 0);
+                EXPECT_EQ(HIWORD(margins), want.textIndent) << n;
             }
         }
         Key(VK_ESCAPE);
     });
     RunMain();
-}
-
-TEST_F(Win32FrontEnd, FocusStartsInXposAndTabCycles) {
-    WriteBytes("c5ee.ini", kFour);
-    std::vector<int> order;
-    auto record = [&] { order.push_back(GetDlgCtrlID(GetFocus())); };
-    person.then(record);
-    for (int i = 0; i < 6; ++i) person.then([] { Key(VK_TAB); }).then(record);
-    person.then([] { Key(VK_ESCAPE); });
-    RunMain();
-    EXPECT_EQ(order, (std::vector<int>{3, 5, 7, 9, 10, 11, 3}));
-}
-
-TEST_F(Win32FrontEnd, TypedKeysARefusedKeyAndTheArrows) {
-    WriteBytes("c5ee.ini", kFour);
-    person.then([] { Type("1234x"); });
-    person.then([&] {
-        EXPECT_EQ(Text(backend.control(control::kXpos)), L"1,234");
-        EXPECT_EQ(backend.beeps, 1);
-        Key(VK_HOME);
-        Type("-");
-    });
-    person.then([&] {
-        EXPECT_EQ(Text(backend.control(control::kXpos)), L"-1,234");
-        PostMessageW(backend.arrow(control::kYpos, +1), WM_LBUTTONDOWN, MK_LBUTTON, 0);
-        PostMessageW(backend.arrow(control::kYpos, +1), WM_LBUTTONUP, 0, 0);
-    });
-    person.then([&] {
-        EXPECT_EQ(Text(backend.control(control::kYpos)), L"21");
-        EXPECT_EQ(GetFocus(), backend.control(control::kYpos))
-            << "the arrow took the focus to its field";
-        Key(VK_DOWN);
-        Key(VK_DOWN);
-    });
-    person.then([&] {
-        EXPECT_EQ(Text(backend.control(control::kYpos)), L"19");
-        Click(control::kSave);
-    });
-    person.then([&] {
-        ASSERT_NE(Dialog(), nullptr);
-        DismissDialog();
-    });
-    RunMain();
-    EXPECT_EQ(ReadBytes("c5ee.ini"),
-              "[Fieldbox]\r\nxpos=-1234\r\nypos=19\r\nwidth=300\r\nheight=400\r\n");
 }
 
 TEST_F(Win32FrontEnd, SaveWritesShowsTheMessageThenCloses) {
@@ -176,6 +141,18 @@ TEST_F(Win32FrontEnd, SaveWritesShowsTheMessageThenCloses) {
         EXPECT_EQ(ReadBytes("c5ee.ini"),
                   "[Fieldbox]\r\nxpos=640\r\nypos=20\r\nwidth=300\r\nheight=400\r\n");
         EXPECT_TRUE(IsWindowVisible(backend.window()));
+        RECT outer;
+        GetWindowRect(dialog, &outer);
+        const ScreenRect over = backend.dialogs[0].over;
+        RECT window;
+        GetWindowRect(backend.window(), &window);
+        EXPECT_EQ((std::array{over.left, over.top, over.right, over.bottom}),
+                  (std::array<int, 4>{window.left, window.top, window.right, window.bottom}))
+            << "the dialog is centred on the window";
+        const Point at =
+            CentredPosition({outer.right - outer.left, outer.bottom - outer.top}, over);
+        EXPECT_EQ(outer.left, at.x);
+        EXPECT_EQ(outer.top, at.y);
         DismissDialog();
     });
     RunMain();
@@ -184,39 +161,34 @@ TEST_F(Win32FrontEnd, SaveWritesShowsTheMessageThenCloses) {
     EXPECT_EQ(backend.window(), nullptr);
 }
 
-TEST_F(Win32FrontEnd, CancelAndEscWriteNothing) {
-    for (bool cancel : {true, false}) {
-        WriteBytes("c5ee.ini", kFour);
-        person.then([] { Type("99"); });
-        person.then([&] { cancel ? Click(control::kCancel) : Key(VK_ESCAPE); });
-        RunMain();
-        EXPECT_EQ(ReadBytes("c5ee.ini"), kFour);
-        EXPECT_TRUE(backend.dialogs.empty());
-    }
-}
-
-TEST_F(Win32FrontEnd, NoValuesMessageComesFirstWhenTheFileIsMissing) {
+TEST_F(Win32FrontEnd, ADoubleClickSelectsTheNumberAndInputMethodCharactersGoThroughTheCore) {
+    WriteBytes("c5ee.ini", kFour);
     person.then([&] {
-        ASSERT_NE(Dialog(), nullptr);
-        DismissDialog();
+        HWND field = backend.control(control::kWidth);
+        PostMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        PostMessageW(field, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        PostMessageW(field, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
+        PostMessageW(field, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    });
+    person.then([&] {
+        HWND field = backend.control(control::kWidth);
+        EXPECT_EQ(GetFocus(), field);
+        DWORD from = 0;
+        DWORD to = 0;
+        SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                     reinterpret_cast<LPARAM>(&to));
+        EXPECT_EQ(from, 11u) << "the number, not the blanks that fill the picture";
+        EXPECT_EQ(to, 14u);
+        PostMessageW(field, WM_IME_CHAR, L'a', 0);
+        PostMessageW(field, WM_IME_CHAR, 0xFF15, 0);  // a fullwidth 5
+        PostMessageW(field, WM_IME_CHAR, L'7', 0);
+    });
+    person.then([&] {
+        EXPECT_EQ(backend.beeps, 2);
+        EXPECT_EQ(Text(backend.control(control::kWidth)), L"7");
+        Key(VK_ESCAPE);
     });
     RunMain();
-    EXPECT_EQ(backend.windowVisibleAtDialog, std::vector<bool>{false});
-    EXPECT_EQ(backend.dialogs[0].caption, position_message::kNoValuesCaption);
-    EXPECT_EQ(backend.dialogs[0].icon, StockIcon::Hand);
-    EXPECT_FALSE(std::filesystem::exists("c5ee.ini"));
-}
-
-TEST_F(Win32FrontEnd, ReadOnlyFileGivesTheFailureMessageAndStaysUnchanged) {
-    WriteBytes("c5ee.ini", kFour);
-    testing::MakeReadOnly("c5ee.ini");
-    person.then([&] { Click(control::kSave); });
-    person.then([] { DismissDialog(); });
-    person.then([] { Key(VK_ESCAPE); });
-    RunMain();
-    ASSERT_EQ(backend.dialogs.size(), 1u);
-    EXPECT_EQ(backend.dialogs[0].caption, position_message::kNotWrittenCaption);
-    EXPECT_EQ(ReadBytes("c5ee.ini"), kFour);
 }
 
 }  // namespace

@@ -8,6 +8,21 @@ HeadlessBackend& HeadlessBackend::type(std::string_view characters) {
     return *this;
 }
 
+HeadlessBackend& HeadlessBackend::compose(std::string_view text) {
+    script_.push_back({.kind = Step::Kind::Compose, .characters = std::string(text)});
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::doubleClick(int control, int index) {
+    script_.push_back({.kind = Step::Kind::DoubleClick, .control = control, .index = index});
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::then(std::function<void()> action) {
+    script_.push_back({.kind = Step::Kind::Run, .action = std::move(action)});
+    return *this;
+}
+
 HeadlessBackend& HeadlessBackend::press(Key key) {
     script_.push_back({.kind = Step::Kind::Press, .key = key});
     return *this;
@@ -51,6 +66,7 @@ int HeadlessBackend::textWidth(std::string_view text) {
 }
 
 Size HeadlessBackend::outerSize(Size client) {
+    if (!frameKnownBeforeShow) return client;
     return {client.width + frame.width, client.height + frame.height};
 }
 
@@ -60,9 +76,21 @@ void HeadlessBackend::createWindow(const NativeWindow& native) {
     timeline.push_back("created hidden");
 }
 
-void HeadlessBackend::showWindow() {
+Size HeadlessBackend::showWindow() {
     shown = true;
     timeline.push_back("shown");
+    return {window.client.width + frame.width, window.client.height + frame.height};
+}
+
+ScreenRect HeadlessBackend::windowFrame() {
+    const Point at = window.position;
+    return {at.x, at.y, at.x + window.client.width + frame.width,
+            at.y + window.client.height + frame.height};
+}
+
+void HeadlessBackend::moveWindow(Point position) {
+    window.position = position;
+    ++moves;
 }
 
 void HeadlessBackend::destroyWindow() {
@@ -100,11 +128,22 @@ void HeadlessBackend::waitForInput(InputSink& sink) {
         sink.closeRequested();
         return;
     }
-    const Step step = script_.front();
+    const Step step = std::move(script_.front());
     script_.pop_front();
     switch (step.kind) {
         case Step::Kind::Type:
-            for (char c : step.characters) sink.keyPressed(focus, {Key::Character, c});
+            for (const char32_t c : DecodeUtf8(step.characters)) {
+                if (const auto press = TypedCharacter(c)) sink.keyPressed(focus, *press);
+            }
+            break;
+        case Step::Kind::Compose:
+            sink.textComposed(focus, step.characters);
+            break;
+        case Step::Kind::DoubleClick:
+            sink.doubleClicked(step.control, step.index);
+            break;
+        case Step::Kind::Run:
+            step.action();
             break;
         case Step::Kind::Press:
             sink.keyPressed(focus, {step.key});
@@ -117,8 +156,7 @@ void HeadlessBackend::waitForInput(InputSink& sink) {
             if (isButton) {
                 sink.buttonPressed(step.control);
             } else {
-                const int end = static_cast<int>(texts[step.control].size());
-                sink.caretPlaced(step.control, {end, end});
+                sink.caretPlaced(step.control, static_cast<int>(texts[step.control].size()));
             }
             break;
         }

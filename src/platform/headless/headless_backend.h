@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -14,9 +15,13 @@ namespace morvane {
 class HeadlessBackend : public Backend {
 public:
     // What a person does, played in order while the program waits for input.
-    HeadlessBackend& type(std::string_view characters);  // into the focused control
+    HeadlessBackend& type(std::string_view characters);  // UTF-8, into the focused control
+    HeadlessBackend& compose(std::string_view text);     // an input method's commit
     HeadlessBackend& press(Key key);
     HeadlessBackend& click(int control);  // a button, or a field (caret at its end)
+    HeadlessBackend& doubleClick(int control, int index);
+    // Runs the function the next time the program waits for input, reporting nothing.
+    HeadlessBackend& then(std::function<void()> action);
     HeadlessBackend& holdArrow(int control, int direction, int milliseconds);
     HeadlessBackend& dismiss();       // OK on the message dialog that is up
     HeadlessBackend& requestClose();  // the window manager's close
@@ -41,6 +46,9 @@ public:
     ScreenRect screen{0, 0, 1024, 768};
     int charWidth = 5;
     Size frame{6, 25};
+    // Like a front-end whose window manager adds the frame only when the window is mapped.
+    bool frameKnownBeforeShow = true;
+    int moves = 0;
 
     std::string shownText(int control) const;
 
@@ -49,7 +57,9 @@ public:
     ScreenRect desktop() override { return screen; }
     Size outerSize(Size client) override;
     void createWindow(const NativeWindow& native) override;
-    void showWindow() override;
+    Size showWindow() override;
+    void moveWindow(Point position) override;
+    ScreenRect windowFrame() override;
     void destroyWindow() override;
     void setControlText(int control, std::string_view text, Selection selection) override;
     void setFocus(int control) override { focus = control; }
@@ -58,18 +68,30 @@ public:
     void startTimer(int ms) override;
     void stopTimer() override { timerDue_ = -1; }
     void waitForInput(InputSink& sink) override;
-    std::string clipboardText() override { return clipboard; }
+    std::string clipboardText() override { return clipboard.substr(0, kClipboardTextLimit); }
     void setClipboardText(std::string_view text) override { clipboard = text; }
 
 private:
     struct Step {
-        enum class Kind { Type, Press, Click, HoldArrow, Dismiss, Close };
+        enum class Kind {
+            Type,
+            Compose,
+            Press,
+            Click,
+            DoubleClick,
+            Run,
+            HoldArrow,
+            Dismiss,
+            Close
+        };
         Kind kind = Kind::Type;
         std::string characters = {};
+        std::function<void()> action = {};
         Key key = Key::Character;
         int control = 0;
         int direction = 0;
         int milliseconds = 0;
+        int index = 0;
     };
     std::deque<Step> script_;
     int timerDue_ = -1;

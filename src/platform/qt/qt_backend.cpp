@@ -6,13 +6,17 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <new>
+#include <utility>
 
 #include "platform/platform_backend.h"
+#include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_key_translation.h"
 #include "platform/qt/qt_message_dialog.h"
 #include "platform/qt/qt_widgets.h"
@@ -35,11 +39,8 @@ FontMetrics QtBackend::measureFont(const FontDeclaration& font) {
     font_.setStyleHint(QFont::SansSerif);
     font_.setPixelSize(MulDiv(font.points, dpi, 72));
     const QFontMetrics metrics(font_);
-    const FontMetrics measured{
-        metrics.height(),
-        metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")};
-    indent_ = DialogUnits(measured).x(1);
-    return measured;
+    return {metrics.height(),
+            metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")};
 }
 
 int QtBackend::textWidth(std::string_view text) {
@@ -52,8 +53,8 @@ ScreenRect QtBackend::desktop() {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-// The window manager adds its frame only when the window is mapped, and Qt places the frame's
-// top-left corner where it is told: the frame's size is not known before, so it is left out.
+// The window manager adds its frame only when the window is mapped: its size is not known before,
+// so it is left out here and reported by showWindow.
 Size QtBackend::outerSize(Size client) { return client; }
 
 void QtBackend::createWindow(const NativeWindow& native) {
@@ -72,8 +73,10 @@ void QtBackend::createWindow(const NativeWindow& native) {
     w->move(native.position.x, native.position.y);
     w->installEventFilter(this);
 
+    w->setAcceptDrops(false);
     for (const NativeControl& c : native.controls) {
-        const QRect rect(c.rect.x, c.rect.y, c.rect.width, c.rect.height);
+        const Rect& bounds = c.layout.bounds;
+        const QRect rect(bounds.x, bounds.y, bounds.width, bounds.height);
         QWidget* widget = nullptr;
         switch (c.kind) {
             case ControlKind::Panel:
@@ -90,7 +93,7 @@ void QtBackend::createWindow(const NativeWindow& native) {
             case ControlKind::SpinBox: {
                 const int number = c.number;
                 auto* field = new SpinField(
-                    w, rect, indent_,
+                    w, c.layout, c.justify,
                     [this, number](int direction) {
                         if (sink_) sink_->arrowPressed(number, direction);
                     },
@@ -123,10 +126,23 @@ void QtBackend::createWindow(const NativeWindow& native) {
     }
 }
 
-void QtBackend::showWindow() {
+Size QtBackend::showWindow() {
+    // The wait for the window manager runs events: none of them reaches the core meanwhile.
+    InputSink* const sink = std::exchange(sink_, nullptr);
     window_->show();
     window_->raise();
     window_->activateWindow();
+    const Size outer = OuterSizeOnceMapped(*window_);
+    sink_ = sink;
+    return outer;
+}
+
+// Qt places a top-level widget's frame, not its client area, at the position it is moved to.
+void QtBackend::moveWindow(Point position) { window_->move(position.x, position.y); }
+
+ScreenRect QtBackend::windowFrame() {
+    const QRect r = window_->frameGeometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 void QtBackend::destroyWindow() {
@@ -159,7 +175,10 @@ void QtBackend::setFocus(int number) {
 }
 
 void QtBackend::showMessage(const MessageDialog& dialog) {
+    // Nothing of the window reaches the core while the dialog is up.
+    InputSink* const sink = std::exchange(sink_, nullptr);
     RunMessageDialog(window_.get(), dialog);
+    sink_ = sink;
 }
 
 void QtBackend::beep() { QApplication::beep(); }
@@ -174,7 +193,15 @@ void QtBackend::waitForInput(InputSink& sink) {
 }
 
 std::string QtBackend::clipboardText() {
-    return QGuiApplication::clipboard()->text().toStdString();
+    try {
+        const QString text = QGuiApplication::clipboard()->text();
+        return text.left(static_cast<qsizetype>(kClipboardTextLimit))
+            .toStdString()
+            .substr(0, kClipboardTextLimit);
+    } catch (const std::bad_alloc&) {
+        // A clipboard too large to copy holds nothing that a field could take.
+        return {};
+    }
 }
 
 void QtBackend::setClipboardText(std::string_view text) {
@@ -189,7 +216,7 @@ int QtBackend::controlOf(QObject* widget) const {
     return 0;
 }
 
-// Mouse presses and drags in a field place the caret through the core, which owns the selection.
+// Mouse presses, drags and double-clicks in a field are reported as character indices.
 bool QtBackend::handleMouse(int number, QEvent* event) {
     auto* field = qobject_cast<QLineEdit*>(control(number));
     const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -197,15 +224,13 @@ bool QtBackend::handleMouse(int number, QEvent* event) {
     const int at = field->cursorPositionAt(mouse->position().toPoint());
     switch (event->type()) {
         case QEvent::MouseButtonPress:
-            if (mouse->button() != Qt::LeftButton) return true;
-            sink_->caretPlaced(number, {at, at});
-            dragAnchor_ = field->cursorPosition();
+            if (mouse->button() == Qt::LeftButton) sink_->caretPlaced(number, at);
             return true;
         case QEvent::MouseMove:
-            if (mouse->buttons() & Qt::LeftButton) sink_->caretPlaced(number, {dragAnchor_, at});
+            if (mouse->buttons() & Qt::LeftButton) sink_->selectionDragged(number, at);
             return true;
         case QEvent::MouseButtonDblClick:
-            sink_->caretPlaced(number, {0, static_cast<int>(field->text().size())});
+            if (mouse->button() == Qt::LeftButton) sink_->doubleClicked(number, at);
             return true;
         default:
             return true;
@@ -227,6 +252,18 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case QEvent::ShortcutOverride:
             event->accept();
+            return true;
+        case QEvent::InputMethod:
+            if (const auto* composed = static_cast<QInputMethodEvent*>(event);
+                sink_ && !composed->commitString().isEmpty()) {
+                sink_->textComposed(controlOf(watched), composed->commitString().toStdString());
+            }
+            return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            // Dropped text is refused: only typing, pasting and composing edit a field.
+            event->ignore();
             return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseMove:

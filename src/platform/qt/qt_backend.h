@@ -23,7 +23,9 @@ public:
     ScreenRect desktop() override;
     Size outerSize(Size client) override;
     void createWindow(const NativeWindow& window) override;
-    void showWindow() override;
+    Size showWindow() override;
+    void moveWindow(Point position) override;
+    ScreenRect windowFrame() override;
     void destroyWindow() override;
     void setControlText(int control, std::string_view text, Selection selection) override;
     void setFocus(int control) override;
@@ -48,13 +50,11 @@ private:
     bool handleMouse(int control, QEvent* event);
 
     QFont font_;
-    int indent_ = 0;  // one horizontal dialog unit in pixels
     std::unique_ptr<QWidget> window_;
     std::map<int, QPointer<QWidget>> controls_;
     QTimer timer_;
     InputSink* sink_ = nullptr;
     bool destroying_ = false;
-    int dragAnchor_ = 0;
 };
 
 }  // namespace morvane::qt

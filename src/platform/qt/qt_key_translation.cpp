@@ -1,4 +1,4 @@
-// Qt key codes and shortcuts mapped onto the core's keys; characters pass as Latin-1 bytes.
+// Qt key codes and shortcuts mapped onto the core's keys; characters pass through the core's policy.
 #include "platform/qt/qt_key_translation.h"
 
 #include <QKeyEvent>
@@ -39,12 +39,9 @@ std::optional<KeyPress> TranslateKey(const QKeyEvent& event) {
         default:
             break;
     }
-    const QString text = event.text();
-    if (text.size() != 1) return std::nullopt;
-    const QChar c = text.front();
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return std::nullopt;
-    // A character outside Latin-1 can be no digit or sign: it comes in as one that is refused.
-    return KeyPress{Key::Character, c.unicode() < 0x100 ? static_cast<char>(c.unicode()) : '\x7F'};
+    const QList<uint> characters = event.text().toUcs4();
+    if (characters.size() != 1) return std::nullopt;
+    return TypedCharacter(static_cast<char32_t>(characters.front()));
 }
 
 }  // namespace morvane::qt

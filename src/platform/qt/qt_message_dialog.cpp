@@ -1,4 +1,5 @@
-// A QDialog laid out as a message box, with the text wrapped at exactly the requested width.
+// A QDialog laid out as a message box, with the text wrapped at exactly the requested width, centred
+// by its outer size on the rectangle the core gave.
 #include "platform/qt/qt_message_dialog.h"
 
 #include <QDialog>
@@ -7,7 +8,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include "platform/qt/qt_frame.h"
 
 namespace morvane::qt {
 
@@ -48,6 +52,12 @@ void RunMessageDialog(QWidget* owner, const MessageDialog& message) {
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     ok->setFocus();
+    // Placed once it is up, inside its own loop: its frame is known only then, and an OK pressed
+    // meanwhile ends the loop as it should.
+    QTimer::singleShot(0, &dialog, [&dialog, &message] {
+        const Point position = CentredPosition(OuterSizeOnceMapped(dialog), message.over);
+        dialog.move(position.x, position.y);
+    });
     dialog.exec();
 }
 

@@ -70,20 +70,32 @@ void ArrowButton::mouseReleaseEvent(QMouseEvent* event) {
     released_();
 }
 
-SpinField::SpinField(QWidget* parent, const QRect& rect, int indent,
+namespace {
+
+QRect Within(const Rect& part, const Rect& bounds) {
+    return QRect(part.x - bounds.x, part.y - bounds.y, part.width, part.height);
+}
+
+}  // namespace
+
+SpinField::SpinField(QWidget* parent, const ControlLayout& layout, Justify justify,
                      std::function<void(int)> arrowPressed, std::function<void()> arrowReleased)
     : QLineEdit(parent) {
-    setGeometry(rect);
+    const Rect& bounds = layout.bounds;
+    setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
     setFocusPolicy(Qt::NoFocus);
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setContextMenuPolicy(Qt::NoContextMenu);
-    const int strip = std::max(12, rect.height() / 2);
-    const int half = rect.height() / 2;
-    setTextMargins(0, 0, strip + indent, 0);
+    setAcceptDrops(false);
+    const bool right = justify == Justify::Right;
+    setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    const int left = layout.textArea.x - bounds.x + (right ? 0 : layout.textIndent);
+    const int rightMargin =
+        bounds.right() - layout.textArea.right() + (right ? layout.textIndent : 0);
+    setTextMargins(left, 0, rightMargin, 0);
     upper_ = new ArrowButton(this, +1, arrowPressed, arrowReleased);
     lower_ = new ArrowButton(this, -1, arrowPressed, arrowReleased);
-    upper_->setGeometry(rect.width() - strip, 0, strip, half);
-    lower_->setGeometry(rect.width() - strip, half, strip, half);
+    upper_->setGeometry(Within(layout.upperArrow, bounds));
+    lower_->setGeometry(Within(layout.lowerArrow, bounds));
 }
 
 }  // namespace morvane::qt

@@ -5,6 +5,9 @@
 #include <QWidget>
 #include <functional>
 
+#include "toolkit/declaration.h"
+#include "toolkit/geometry.h"
+
 namespace morvane::qt {
 
 // A one-pixel sunken 3-D edge around its rectangle; the inside shows the window through.
@@ -35,12 +38,12 @@ private:
     std::function<void()> released_;
 };
 
-// A single-line field with the arrow strip at its right end: max(12, H / 2) pixels wide, each
-// arrow half the field's height. The text is right-aligned `indent` pixels from the strip.
+// A single-line field with its arrow buttons, placed as the core's layout says: the text in the
+// text area, justified and indented as given, the arrows in their rectangles.
 class SpinField : public QLineEdit {
 public:
-    SpinField(QWidget* parent, const QRect& rect, int indent, std::function<void(int)> arrowPressed,
-              std::function<void()> arrowReleased);
+    SpinField(QWidget* parent, const ControlLayout& layout, Justify justify,
+              std::function<void(int)> arrowPressed, std::function<void()> arrowReleased);
     ArrowButton* upper() const { return upper_; }
     ArrowButton* lower() const { return lower_; }
 

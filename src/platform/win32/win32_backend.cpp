@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "platform/platform_backend.h"
 #include "platform/win32/win32_message_dialog.h"
@@ -62,9 +63,7 @@ FontMetrics Win32Backend::measureFont(const FontDeclaration& font) {
                           &alphabet);
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
-    const FontMetrics measured{static_cast<int>(metrics.tmHeight), static_cast<int>(alphabet.cx)};
-    indent_ = DialogUnits(measured).x(1);
-    return measured;
+    return {static_cast<int>(metrics.tmHeight), static_cast<int>(alphabet.cx)};
 }
 
 int Win32Backend::textWidth(std::string_view text) {
@@ -96,7 +95,7 @@ void Win32Backend::createWindow(const NativeWindow& native) {
                               native.position.x, native.position.y, native.outer.width,
                               native.outer.height, nullptr, nullptr, instance_, this);
     for (const NativeControl& c : native.controls) {
-        const Rect& r = c.rect;
+        const Rect& r = c.layout.bounds;
         HWND hwnd = nullptr;
         const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.number));
         switch (c.kind) {
@@ -109,19 +108,21 @@ void Win32Backend::createWindow(const NativeWindow& native) {
                                        r.width, r.height, window_, id, instance_, nullptr);
                 break;
             case ControlKind::SpinBox: {
-                const int strip = std::max(12, r.height / 2);
-                hwnd = CreateWindowExW(
-                    0, L"EDIT", Widen(c.text).c_str(),
-                    WS_CHILD | WS_VISIBLE | WS_BORDER | ES_RIGHT | ES_AUTOHSCROLL, r.x, r.y,
-                    r.width - strip, r.height, window_, id, instance_, nullptr);
-                SendMessageW(hwnd, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, indent_));
+                const Rect& text = c.layout.textArea;
+                const bool right = c.justify == Justify::Right;
+                hwnd = CreateWindowExW(0, L"EDIT", Widen(c.text).c_str(),
+                                       WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL |
+                                           (right ? ES_RIGHT : ES_LEFT),
+                                       text.x, text.y, text.width, text.height, window_, id,
+                                       instance_, nullptr);
                 HWND pair[2];
                 for (int i = 0; i < 2; ++i) {
+                    const int direction = i == 0 ? +1 : -1;
+                    const Rect& a = direction > 0 ? c.layout.upperArrow : c.layout.lowerArrow;
                     arrowStates_.push_back(
-                        std::make_unique<Arrow>(Arrow{this, c.number, i == 0 ? +1 : -1, false}));
-                    pair[i] = CreateWindowExW(0, kArrowClass, L"", WS_CHILD | WS_VISIBLE,
-                                              r.right() - strip, r.y + i * (r.height / 2), strip,
-                                              r.height / 2, window_, nullptr, instance_,
+                        std::make_unique<Arrow>(Arrow{this, c.number, direction, false}));
+                    pair[i] = CreateWindowExW(0, kArrowClass, L"", WS_CHILD | WS_VISIBLE, a.x, a.y,
+                                              a.width, a.height, window_, nullptr, instance_,
                                               arrowStates_.back().get());
                 }
                 arrows_[c.number] = {pair[0], pair[1]};
@@ -134,21 +135,43 @@ void Win32Backend::createWindow(const NativeWindow& native) {
                 break;
         }
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        // After the font, which sets an edit control's margins back to the font's own.
+        if (c.kind == ControlKind::SpinBox) {
+            const bool right = c.justify == Justify::Right;
+            SendMessageW(
+                hwnd, EM_SETMARGINS, right ? EC_RIGHTMARGIN : EC_LEFTMARGIN,
+                right ? MAKELPARAM(0, c.layout.textIndent) : MAKELPARAM(c.layout.textIndent, 0));
+        }
         if (c.kind != ControlKind::Prompt)
             SetWindowSubclass(hwnd, ControlProc, 0, reinterpret_cast<DWORD_PTR>(this));
         controls_[c.number] = hwnd;
     }
 }
 
-void Win32Backend::showWindow() {
+Size Win32Backend::showWindow() {
     ShowWindow(window_, SW_SHOW);
     UpdateWindow(window_);
     SetForegroundWindow(window_);
+    RECT r{};
+    GetWindowRect(window_, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+ScreenRect Win32Backend::windowFrame() {
+    RECT r{};
+    GetWindowRect(window_, &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+void Win32Backend::moveWindow(Point position) {
+    SetWindowPos(window_, nullptr, position.x, position.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Backend::destroyWindow() {
     if (!window_) return;
     destroying_ = true;
+    focused_ = 0;
     KillTimer(window_, kRepeatTimer);
     DestroyWindow(window_);
     window_ = nullptr;
@@ -177,11 +200,15 @@ void Win32Backend::setControlText(int number, std::string_view text, Selection s
 }
 
 void Win32Backend::setFocus(int number) {
+    focused_ = number;
     if (HWND hwnd = control(number)) SetFocus(hwnd);
 }
 
 void Win32Backend::showMessage(const MessageDialog& dialog) {
+    // Nothing of the window reaches the core while the dialog is up.
+    InputSink* const sink = std::exchange(sink_, nullptr);
     RunMessageDialog(window_, font_, dialog);
+    sink_ = sink;
 }
 
 void Win32Backend::beep() { MessageBeep(0); }
@@ -204,28 +231,33 @@ void Win32Backend::waitForInput(InputSink& sink) {
     DispatchMessageW(&msg);
 }
 
+// The clipboard's Unicode text, read no further than its memory block and the core's limit.
 std::string Win32Backend::clipboardText() {
-    std::string text;
-    if (!OpenClipboard(window_)) return text;
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        if (const auto* chars = static_cast<const char*>(GlobalLock(data))) {
-            text = chars;
+    std::wstring text;
+    if (!OpenClipboard(window_)) return {};
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            const std::size_t most =
+                std::min<std::size_t>(GlobalSize(data) / sizeof(wchar_t), kClipboardTextLimit);
+            text.assign(chars, std::find(chars, chars + most, L'\0'));
             GlobalUnlock(data);
         }
     }
     CloseClipboard();
-    return text;
+    return Narrow(text).substr(0, kClipboardTextLimit);
 }
 
 void Win32Backend::setClipboardText(std::string_view text) {
+    const std::wstring wide = Widen(text);
     if (!OpenClipboard(window_)) return;
     EmptyClipboard();
-    if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
-        auto* chars = static_cast<char*>(GlobalLock(data));
-        std::copy(text.begin(), text.end(), chars);
-        chars[text.size()] = '\0';
-        GlobalUnlock(data);
-        if (!SetClipboardData(CF_TEXT, data)) GlobalFree(data);
+    if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t))) {
+        if (auto* chars = static_cast<wchar_t*>(GlobalLock(data))) {
+            std::copy(wide.begin(), wide.end(), chars);
+            chars[wide.size()] = L'\0';
+            GlobalUnlock(data);
+        }
+        if (!SetClipboardData(CF_UNICODETEXT, data)) GlobalFree(data);
     }
     CloseClipboard();
 }
@@ -267,9 +299,18 @@ LRESULT Win32Backend::handleWindow(UINT message, WPARAM wParam, LPARAM lParam) {
             // Closing is the core's decision: a close request becomes CloseWindow, like Esc.
             if (!destroying_ && sink_) sink_->closeRequested();
             return 0;
+        case WM_ACTIVATE:
+            // Windows would focus the window itself on activation: the focus stays where the
+            // core put it.
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                if (HWND focus = control(focused_)) SetFocus(focus);
+                return 0;
+            }
+            break;
         case WM_KEYDOWN:
         case WM_CHAR:
-            if (handleKey(0, message, wParam)) return 0;
+            // Keys that reach the window itself are for the control the core focused.
+            if (handleKey(focused_, message, wParam)) return 0;
             break;
         default:
             break;
@@ -280,11 +321,9 @@ LRESULT Win32Backend::handleWindow(UINT message, WPARAM wParam, LPARAM lParam) {
 // Keys of a spin box, a button or the window: every one goes to the core; true when taken.
 bool Win32Backend::handleKey(int control, UINT message, WPARAM wParam) {
     if (!sink_) return false;
-    if (message == WM_CHAR) {
-        const auto c = static_cast<wchar_t>(wParam);
-        // Control characters were reported with their key; only printable characters come here.
-        if (c < 0x20 || c == 0x7F) return true;
-        sink_->keyPressed(control, {Key::Character, c < 0x100 ? static_cast<char>(c) : '\x7F'});
+    if (message == WM_CHAR || message == WM_IME_CHAR) {
+        if (const auto press = TypedCharacter(static_cast<char32_t>(wParam)))
+            sink_->keyPressed(control, *press);
         return true;
     }
     if (message != WM_KEYDOWN) return false;
@@ -343,24 +382,23 @@ bool Win32Backend::handleKey(int control, UINT message, WPARAM wParam) {
     return true;
 }
 
-// Clicks and drags in a field place the caret through the core, which owns the selection.
+// Clicks, drags and double-clicks in a field are reported as character indices.
 bool Win32Backend::handleFieldMouse(HWND field, int control, UINT message, LPARAM lParam) {
     const LRESULT hit = SendMessageW(field, EM_CHARFROMPOS, 0, lParam);
     const int at = LOWORD(hit);
     switch (message) {
         case WM_LBUTTONDOWN:
             SetCapture(field);
-            sink_->caretPlaced(control, {at, at});
-            dragAnchor_ = LOWORD(SendMessageW(field, EM_GETSEL, 0, 0));
+            sink_->caretPlaced(control, at);
             return true;
         case WM_MOUSEMOVE:
-            if (GetCapture() == field) sink_->caretPlaced(control, {dragAnchor_, at});
+            if (GetCapture() == field) sink_->selectionDragged(control, at);
             return true;
         case WM_LBUTTONUP:
             if (GetCapture() == field) ReleaseCapture();
             return true;
         case WM_LBUTTONDBLCLK:
-            sink_->caretPlaced(control, {0, GetWindowTextLengthW(field)});
+            sink_->doubleClicked(control, at);
             return true;
         default:
             return false;
@@ -375,7 +413,13 @@ LRESULT CALLBACK Win32Backend::ControlProc(HWND hwnd, UINT message, WPARAM wPara
     switch (message) {
         case WM_KEYDOWN:
         case WM_CHAR:
+        case WM_IME_CHAR:
             if (self->handleKey(number, message, wParam)) return 0;
+            break;
+        case WM_IME_COMPOSITION:
+            // The field would insert the composed text itself: the default handling turns it
+            // into WM_IME_CHAR, which goes to the core like a typed character.
+            if (isField) return DefWindowProcW(hwnd, message, wParam, lParam);
             break;
         case WM_KEYUP:
             // A button presses itself when the space bar comes up; the core has decided already.

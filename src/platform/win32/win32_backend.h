@@ -26,7 +26,9 @@ public:
     ScreenRect desktop() override;
     Size outerSize(Size client) override;
     void createWindow(const NativeWindow& window) override;
-    void showWindow() override;
+    Size showWindow() override;
+    void moveWindow(Point position) override;
+    ScreenRect windowFrame() override;
     void destroyWindow() override;
     void setControlText(int control, std::string_view text, Selection selection) override;
     void setFocus(int control) override;
@@ -63,14 +65,13 @@ private:
 
     HINSTANCE instance_;
     HFONT font_ = nullptr;
-    int indent_ = 0;  // one horizontal dialog unit in pixels
     HWND window_ = nullptr;
     RECT panel_{};
     std::map<int, HWND> controls_;
     std::map<int, std::pair<HWND, HWND>> arrows_;
     std::vector<std::unique_ptr<Arrow>> arrowStates_;
     InputSink* sink_ = nullptr;
-    int dragAnchor_ = 0;
+    int focused_ = 0;  // the control the core last focused
     bool destroying_ = false;
 };
 

@@ -1,4 +1,5 @@
-// A small popup window with its own modal loop, laid out around the wrapped text.
+// A small popup window with its own modal loop, laid out around the wrapped text and centred by its
+// outer size on the rectangle the core gave.
 #include "platform/win32/win32_message_dialog.h"
 
 #include <algorithm>
@@ -91,17 +92,11 @@ void RunMessageDialog(HWND owner, HFONT font, const MessageDialog& message) {
     AdjustWindowRectEx(&outer, style, FALSE, WS_EX_DLGMODALFRAME);
     const int width = outer.right - outer.left;
     const int height = outer.bottom - outer.top;
-    RECT reference{};
-    if (owner && IsWindowVisible(owner)) {
-        GetWindowRect(owner, &reference);
-    } else {
-        GetWindowRect(GetDesktopWindow(), &reference);
-    }
-    const int x = std::max<int>(0, (reference.left + reference.right - width) / 2);
-    const int y = std::max<int>(0, (reference.top + reference.bottom - height) / 2);
+    const Point position = CentredPosition({width, height}, message.over);
 
-    HWND dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, Widen(message.caption).c_str(),
-                                  style, x, y, width, height, owner, nullptr, instance, &state);
+    HWND dialog =
+        CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, Widen(message.caption).c_str(), style,
+                        position.x, position.y, width, height, owner, nullptr, instance, &state);
     HWND label = CreateWindowExW(
         0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft,
         kMargin, message.wrapWidth, textRect.bottom, dialog, nullptr, instance, nullptr);

@@ -1,0 +1,41 @@
+// The character policy shared by every front-end, and the UTF-8 decoding of text that arrives whole.
+#include "toolkit/input.h"
+
+namespace morvane {
+
+std::optional<KeyPress> TypedCharacter(char32_t character) {
+    const bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
+    if (control) return std::nullopt;
+    return KeyPress{Key::Character, character};
+}
+
+std::u32string DecodeUtf8(std::string_view text) {
+    constexpr char32_t kReplacement = 0xFFFD;
+    std::u32string decoded;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80           ? 1
+                           : (lead >> 5) == 0x6  ? 2
+                           : (lead >> 4) == 0xE  ? 3
+                           : (lead >> 3) == 0x1E ? 4
+                                                 : 0;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            valid = (next & 0xC0) == 0x80;
+            point = (point << 6) | (next & 0x3F);
+        }
+        if (!valid || point > 0x10FFFF) {
+            decoded.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        decoded.push_back(point);
+        i += static_cast<std::size_t>(length);
+    }
+    return decoded;
+}
+
+}  // namespace morvane

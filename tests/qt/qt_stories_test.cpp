@@ -1,0 +1,158 @@
+// The user stories on the Qt front-end: real widgets on the offscreen platform, driven with QtTest.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_widgets.h"
+#include "qt/qt_person.h"
+#include "support/observed_backend.h"
+#include "support/story_expectations.h"
+
+namespace morvane {
+namespace {
+
+using testing::Observed;
+using testing::Story;
+
+struct QtKey {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+QtKey ToQt(Key key) {
+    switch (key) {
+        case Key::Backspace:
+            return {Qt::Key_Backspace};
+        case Key::Delete:
+            return {Qt::Key_Delete};
+        case Key::Left:
+            return {Qt::Key_Left};
+        case Key::Right:
+            return {Qt::Key_Right};
+        case Key::Home:
+            return {Qt::Key_Home};
+        case Key::End:
+            return {Qt::Key_End};
+        case Key::Up:
+            return {Qt::Key_Up};
+        case Key::Down:
+            return {Qt::Key_Down};
+        case Key::Enter:
+            return {Qt::Key_Return};
+        case Key::Tab:
+            return {Qt::Key_Tab};
+        case Key::BackTab:
+            return {Qt::Key_Backtab, Qt::ShiftModifier};
+        case Key::Escape:
+            return {Qt::Key_Escape};
+        case Key::Copy:
+            return {Qt::Key_C, Qt::ControlModifier};
+        case Key::Cut:
+            return {Qt::Key_X, Qt::ControlModifier};
+        case Key::Paste:
+            return {Qt::Key_V, Qt::ControlModifier};
+        case Key::Character:
+            break;
+    }
+    return {Qt::Key_unknown};
+}
+
+class QtDriver : public testing::StoryDriver {
+public:
+    void type(const std::string& text) override {
+        person_.then(
+            [this, text] {
+                for (const QChar c : QString::fromStdString(text)) {
+                    if (c.unicode() < 0x80) {
+                        QTest::keyClick(focused(), c.toLatin1());
+                    } else {
+                        // QtTest types only ASCII: other characters come as a key with their text.
+                        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c);
+                        QApplication::sendEvent(focused(), &press);
+                    }
+                }
+            },
+            10, "typing " + text);
+    }
+    void press(Key key) override {
+        person_.then(
+            [this, key] {
+                const QtKey qt = ToQt(key);
+                QTest::keyClick(focused(), qt.key, qt.modifiers);
+            },
+            10, "a key press");
+    }
+    void click(int control) override {
+        person_.then(
+            [this, control] { QTest::mouseClick(backend_.control(control), Qt::LeftButton); }, 10,
+            "a click on control " + std::to_string(control));
+    }
+    void holdArrow(int control, int direction, int milliseconds) override {
+        auto arrow = [this, control, direction] {
+            auto* field = static_cast<qt::SpinField*>(backend_.control(control));
+            return direction > 0 ? field->upper() : field->lower();
+        };
+        person_.then([arrow] { QTest::mousePress(arrow(), Qt::LeftButton); }, 10,
+                     "pressing an arrow");
+        person_.then([arrow] { QTest::mouseRelease(arrow(), Qt::LeftButton); }, milliseconds,
+                     "releasing an arrow");
+    }
+    void dismiss() override {
+        person_.then(
+            [] {
+                QWidget* modal = QApplication::activeModalWidget();
+                ASSERT_NE(modal, nullptr) << "no message dialog to dismiss";
+                QTest::keyClick(modal, Qt::Key_Return);
+            },
+            10, "dismissing the message");
+    }
+    void closeFromWindowManager() override {
+        person_.then([this] { backend_.window()->close(); }, 10, "the window manager's close");
+    }
+    void setClipboard(const std::string& text) override {
+        person_.then(
+            [text] { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); }, 10,
+            "setting the clipboard");
+    }
+    void look(int control) override {
+        person_.then(
+            [this, control] {
+                if (control == 0) {
+                    const QString name = backend_.window()->focusWidget()->objectName();
+                    seen_.looks.push_back("focus " + name.mid(8).toStdString());  // "control-N"
+                } else {
+                    auto* field = qobject_cast<QLineEdit*>(backend_.control(control));
+                    seen_.looks.push_back(field->text().trimmed().toStdString());
+                }
+            },
+            10, "a look at the window");
+    }
+    Observed run() override {
+        testing::RunProgramOn(backend_, seen_);
+        person_.finished();
+        EXPECT_TRUE(person_.done()) << "the window closed before the person was done";
+        return seen_;
+    }
+
+private:
+    QWidget* focused() const { return backend_.window()->focusWidget(); }
+
+    testing::ObservedBackend<qt::QtBackend> backend_;
+    testing::QtPerson person_{testing::OnTheScreen(backend_)};
+    Observed seen_;
+};
+
+class QtStories : public ::testing::TestWithParam<Story> {};
+
+TEST_P(QtStories, Play) { testing::PlayAndCheck<QtDriver>(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Qt, QtStories, ::testing::ValuesIn(testing::UserStories()),
+                         testing::StoryName());
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,192 @@
+// The table of user stories, and how a story is handed to a driver.
+#include "support/user_stories.h"
+
+#include <cstdlib>
+
+#include "support/sample_files.h"
+#include "ui/position_messages.h"
+#include "ui/position_window.h"
+
+namespace morvane::testing {
+namespace {
+
+namespace control = position_control;
+namespace message = position_message;
+using V = Step::Verb;
+
+const std::string kWritten(message::kWrittenCaption);
+
+}  // namespace
+
+Step Type(std::string_view text) { return {V::Type, std::string(text)}; }
+Step Press(Key key) { return {.verb = V::Press, .key = key}; }
+Step Click(int control) { return {.verb = V::Click, .control = control}; }
+Step HoldArrow(int control, int direction, int milliseconds) {
+    return {.verb = V::HoldArrow,
+            .control = control,
+            .direction = direction,
+            .milliseconds = milliseconds};
+}
+Step Dismiss() { return {.verb = V::Dismiss}; }
+Step CloseFromWindowManager() { return {.verb = V::CloseFromWindowManager}; }
+Step SetClipboard(std::string_view text) { return {V::SetClipboard, std::string(text)}; }
+Step Look(int control) { return {.verb = V::Look, .control = control}; }
+Step LookAtFocus() { return Look(0); }
+
+const std::vector<Story>& UserStories() {
+    static const std::vector<Story> stories{
+        {"TypeAValueAndSave",
+         kFourValues,
+         false,
+         {Type("-5"), Click(control::kSave), Dismiss()},
+         "[Fieldbox]\r\nxpos=-5\r\nypos=20\r\nwidth=300\r\nheight=400\r\n",
+         {kWritten},
+         {},
+         0},
+        {"SignKeysOnTheSelectedNumberAfterFocusAnArrowAndTab",
+         "[Fieldbox]\r\nxpos=-350\r\nypos=20\r\nwidth=300\r\nheight=400\r\n",
+         false,
+         {Type("+"), Look(control::kXpos), HoldArrow(control::kYpos, +1, 0), Type("-"),
+          Look(control::kYpos), Press(Key::Tab), Type("-"), Look(control::kWidth),
+          Click(control::kSave), Dismiss()},
+         "[Fieldbox]\r\nxpos=350\r\nypos=-21\r\nwidth=-300\r\nheight=400\r\n",
+         {kWritten},
+         {"350", "-21", "-300"},
+         0},
+        {"PasteTakesDigitsAndSignsAndIsNeverRefused",
+         kFourValues,
+         false,
+         {SetClipboard("-1,500 px"), Press(Key::Paste), Look(control::kXpos), Press(Key::Tab),
+          SetClipboard("abc"), Press(Key::Paste), Look(control::kYpos), SetClipboard(""),
+          Press(Key::Paste), Look(control::kYpos), Press(Key::Copy), Press(Key::Tab),
+          Press(Key::Paste), Look(control::kWidth), Click(control::kSave), Dismiss()},
+         "[Fieldbox]\r\nxpos=-1500\r\nypos=20\r\nwidth=20\r\nheight=400\r\n",
+         {kWritten},
+         {"-1,500", "20", "20", "20"},
+         0},
+        {"RefusedKeysBeepAndChangeNothing",
+         kFourValues,
+         false,
+         {Press(Key::End), Type("a.\xC3\xA9"), Press(Key::Delete), Look(control::kXpos),
+          Press(Key::Escape)},
+         nullptr,
+         {},
+         {"10"},
+         4},
+        {"ArrowsAndTheUpAndDownKeysStep",
+         kFourValues,
+         false,
+         {HoldArrow(control::kYpos, +1, 0), Look(control::kYpos), LookAtFocus(), Press(Key::Down),
+          Press(Key::Down), Look(control::kYpos), Click(control::kSave), Dismiss()},
+         "[Fieldbox]\r\nxpos=10\r\nypos=19\r\nwidth=300\r\nheight=400\r\n",
+         {kWritten},
+         {"21", "focus 5", "19"},
+         0},
+        {"AnArrowHeldKeepsStepping",
+         kFourValues,
+         false,
+         {HoldArrow(control::kXpos, +1, 600), Look(control::kXpos), Press(Key::Escape)},
+         nullptr,
+         {},
+         {"12..40"},
+         0},
+        {"TabOrderAndTheSpaceBarOnSave",
+         kFourValues,
+         false,
+         {LookAtFocus(), Press(Key::Tab), LookAtFocus(), Press(Key::Tab), LookAtFocus(),
+          Press(Key::Tab), LookAtFocus(), Press(Key::Tab), LookAtFocus(), Press(Key::Tab),
+          LookAtFocus(), Press(Key::Tab), LookAtFocus(), Press(Key::BackTab), LookAtFocus(),
+          Type(" "), Dismiss()},
+         nullptr,
+         {kWritten},
+         {"focus 3", "focus 5", "focus 7", "focus 9", "focus 10", "focus 11", "focus 3",
+          "focus 11"},
+         0},
+        {"CancelAfterEditsWritesNothing",
+         kFourValues,
+         false,
+         {Type("99"), Click(control::kCancel)},
+         nullptr,
+         {},
+         {},
+         0},
+        {"EscAfterEditsWritesNothing",
+         kFourValues,
+         false,
+         {Type("99"), Press(Key::Escape)},
+         nullptr,
+         {},
+         {},
+         0},
+        {"TheWindowManagersCloseWritesNothing",
+         kFourValues,
+         false,
+         {Type("99"), CloseFromWindowManager()},
+         nullptr,
+         {},
+         {},
+         0},
+        {"AReadOnlyFileGivesTheFailureMessageAndKeepsTheValues",
+         kFourValues,
+         true,
+         {Type("77"), Click(control::kSave), Dismiss(), Look(control::kXpos),
+          Click(control::kCancel)},
+         nullptr,
+         {std::string(message::kNotWrittenCaption)},
+         {"77"},
+         0},
+        {"NoValuesShowsTheStopMessageFirst",
+         nullptr,
+         false,
+         {Dismiss()},
+         nullptr,
+         {std::string(message::kNoValuesCaption)},
+         {},
+         0},
+    };
+    return stories;
+}
+
+Observed PlayStory(StoryDriver& driver, const Story& story) {
+    for (const Step& step : story.steps) {
+        switch (step.verb) {
+            case V::Type:
+                driver.type(step.text);
+                break;
+            case V::Press:
+                driver.press(step.key);
+                break;
+            case V::Click:
+                driver.click(step.control);
+                break;
+            case V::HoldArrow:
+                driver.holdArrow(step.control, step.direction, step.milliseconds);
+                break;
+            case V::Dismiss:
+                driver.dismiss();
+                break;
+            case V::CloseFromWindowManager:
+                driver.closeFromWindowManager();
+                break;
+            case V::SetClipboard:
+                driver.setClipboard(step.text);
+                break;
+            case V::Look:
+                driver.look(step.control);
+                break;
+        }
+    }
+    return driver.run();
+}
+
+bool LookMatches(const std::string& expected, const std::string& seen) {
+    const std::size_t dots = expected.find("..");
+    if (dots == std::string::npos) return expected == seen;
+    char* end = nullptr;
+    const long value = std::strtol(seen.c_str(), &end, 10);
+    if (seen.empty() || *end != '\0') return false;
+    return value >= std::atol(expected.substr(0, dots).c_str()) &&
+           value <= std::atol(expected.substr(dots + 2).c_str());
+}
+
+}  // namespace morvane::testing

@@ -1,0 +1,167 @@
+// The user stories on the Win32 front-end under Wine: real windows, input through the real message
+// queue.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32/win32_backend.h"
+#include "platform/win32/win32_text.h"
+#include "support/observed_backend.h"
+#include "support/story_expectations.h"
+#include "win32/win32_person.h"
+
+namespace morvane {
+namespace {
+
+using testing::Observed;
+using testing::Story;
+
+struct VirtualKey {
+    WPARAM key = 0;
+    int modifier = 0;  // a key held down with it
+};
+
+VirtualKey ToVirtualKey(Key key) {
+    switch (key) {
+        case Key::Backspace:
+            return {VK_BACK};
+        case Key::Delete:
+            return {VK_DELETE};
+        case Key::Left:
+            return {VK_LEFT};
+        case Key::Right:
+            return {VK_RIGHT};
+        case Key::Home:
+            return {VK_HOME};
+        case Key::End:
+            return {VK_END};
+        case Key::Up:
+            return {VK_UP};
+        case Key::Down:
+            return {VK_DOWN};
+        case Key::Enter:
+            return {VK_RETURN};
+        case Key::Tab:
+            return {VK_TAB};
+        case Key::BackTab:
+            return {VK_TAB, VK_SHIFT};
+        case Key::Escape:
+            return {VK_ESCAPE};
+        case Key::Copy:
+            return {'C', VK_CONTROL};
+        case Key::Cut:
+            return {'X', VK_CONTROL};
+        case Key::Paste:
+            return {'V', VK_CONTROL};
+        case Key::Character:
+            break;
+    }
+    return {};
+}
+
+// The thread's view of a modifier key, as GetKeyState reports it to the window procedures.
+void HoldModifier(int key, bool down) {
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[key] = down ? 0x80 : 0;
+    SetKeyboardState(state);
+}
+
+std::string FieldText(HWND hwnd) {
+    wchar_t buffer[64] = {};
+    GetWindowTextW(hwnd, buffer, 64);
+    std::wstring text = buffer;
+    text.erase(0, text.find_first_not_of(L' '));
+    return win32::Narrow(text);
+}
+
+class Win32Driver : public testing::StoryDriver {
+public:
+    void type(const std::string& text) override {
+        person_.then(
+            [text] {
+                for (const wchar_t c : win32::Widen(text))
+                    PostMessageW(GetFocus(), WM_CHAR, static_cast<WPARAM>(c), 0);
+            },
+            30, "typing " + text);
+    }
+    void press(Key key) override {
+        const VirtualKey vk = ToVirtualKey(key);
+        person_.then(
+            [vk] {
+                if (vk.modifier) HoldModifier(vk.modifier, true);
+                PostMessageW(GetFocus(), WM_KEYDOWN, vk.key, 0);
+                PostMessageW(GetFocus(), WM_KEYUP, vk.key, 0);
+            },
+            30, "a key press");
+        if (vk.modifier) {
+            person_.then([vk] { HoldModifier(vk.modifier, false); }, 30,
+                         "letting go of a modifier");
+        }
+    }
+    void click(int control) override {
+        person_.then([this, control] { PostMessageW(backend_.control(control), BM_CLICK, 0, 0); },
+                     30, "a click on control " + std::to_string(control));
+    }
+    void holdArrow(int control, int direction, int milliseconds) override {
+        person_.then(
+            [this, control, direction] {
+                PostMessageW(backend_.arrow(control, direction), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+            },
+            30, "pressing an arrow");
+        person_.then(
+            [this, control, direction] {
+                PostMessageW(backend_.arrow(control, direction), WM_LBUTTONUP, 0, 0);
+            },
+            static_cast<UINT>(milliseconds), "releasing an arrow");
+    }
+    void dismiss() override {
+        person_.then(
+            [] {
+                ASSERT_NE(FindWindowW(L"MorvaneMessage", nullptr), nullptr)
+                    << "no message dialog to dismiss";
+                PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+                PostMessageW(GetFocus(), WM_KEYUP, VK_RETURN, 0);
+            },
+            30, "dismissing the message");
+    }
+    void closeFromWindowManager() override {
+        person_.then([this] { PostMessageW(backend_.window(), WM_CLOSE, 0, 0); }, 30,
+                     "the window manager's close");
+    }
+    void setClipboard(const std::string& text) override {
+        person_.then([this, text] { backend_.setClipboardText(text); }, 30,
+                     "setting the clipboard");
+    }
+    void look(int control) override {
+        person_.then(
+            [this, control] {
+                seen_.looks.push_back(control
+                                          ? FieldText(backend_.control(control))
+                                          : "focus " + std::to_string(GetDlgCtrlID(GetFocus())));
+            },
+            30, "a look at the window");
+    }
+    Observed run() override {
+        testing::RunProgramOn(backend_, seen_);
+        person_.finished();
+        EXPECT_TRUE(person_.done()) << "the window closed before the person was done";
+        return seen_;
+    }
+
+private:
+    testing::ObservedBackend<win32::Win32Backend> backend_;
+    testing::Win32Person person_;
+    Observed seen_;
+};
+
+class Win32Stories : public ::testing::TestWithParam<Story> {};
+
+TEST_P(Win32Stories, Play) { testing::PlayAndCheck<Win32Driver>(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Win32, Win32Stories, ::testing::ValuesIn(testing::UserStories()),
+                         testing::StoryName());
+
+}  // namespace
+}  // namespace morvane
