@@ -145,6 +145,38 @@ TEST_F(PositionWindowScenario, ReadOnlyFileGivesTheFailureMessageAndKeepsTheWind
     EXPECT_EQ(person.shownText(control::kXpos), "77") << "the user's value is kept";
 }
 
+#ifndef _WIN32
+// The folder that the program was started in is deleted (Windows refuses to delete a folder that a
+// process works in): nothing can be read from it, and a Save fails with its reason, keeping the
+// values and the exit code.
+TEST_F(PositionWindowScenario, AVanishedWorkingDirectoryReadsAsNothingAndRefusesASave) {
+    const fs::path ide = dir.path() / "ide";
+    fs::create_directory(ide);
+    fs::current_path(ide);
+    fs::remove(ide);
+    person.dismiss();
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(person.dialogs.size(), 1u);
+    EXPECT_EQ(person.dialogs[0].caption, message::kNoValuesCaption);
+
+    fs::current_path(dir.path());
+    fs::create_directory(ide);
+    fs::current_path(ide);
+    Ide(kFour);
+    person = HeadlessBackend();
+    person.type("77").then([&] { fs::remove_all(ide); }).click(control::kSave).dismiss();
+    person.click(control::kCancel);
+    EXPECT_EQ(Run(), 0);
+    fs::current_path(dir.path());
+    ASSERT_EQ(person.dialogs.size(), 1u);
+    EXPECT_EQ(person.dialogs[0].caption, message::kNotWrittenCaption);
+    EXPECT_NE(person.dialogs[0].text.find("the current directory no longer exists"),
+              std::string::npos)
+        << person.dialogs[0].text;
+    EXPECT_EQ(person.shownText(control::kXpos), "77") << "the user's value is kept";
+}
+#endif
+
 #ifdef MORVANE_FAULT_INJECTION
 TEST_F(PositionWindowScenario, AFullDiskKeepsTheValuesAndSaveWorksOnceTheCauseIsGone) {
     Ide(kFour);
