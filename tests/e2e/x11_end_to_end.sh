@@ -91,6 +91,7 @@ play() {
 check_file() {
   printf '%s' "$3" >"$work/expected.ini"
   check "$1 byte for byte" "$(cmp "$2" "$work/expected.ini" && echo same)" same
+  cmp -s "$2" "$work/expected.ini" || diff <(cat -A "$2") <(cat -A "$work/expected.ini") | sed 's/^/  /'
 }
 
 # Runs morvane in a fresh directory holding `before`, plays the keys, and checks file and exit code.
