@@ -57,6 +57,11 @@ outer_rectangle() {
   echo "$((x - left)) $((y - top)) $((width + left + right)) $((height + top + bottom))"
 }
 
+# Whether X's keyboard focus is on the window $1.
+has_keyboard_focus() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
 # Whether the window's outer rectangle is centred on the 1024x768 screen.
 centred() {
   local x y width height
@@ -75,6 +80,13 @@ play() {
   window="$(wait_for_window Morvane 30)" || give_up "$name: no window titled Morvane"
   # Keys go to the active window: wait until it is ours.
   wait_for_active "$window" 10 || give_up "$name: the window never became active"
+  if [ -n "$launcher" ]; then
+    # Wine takes the keyboard a moment after the window manager made its window active, and
+    # drops the keys that come in between.
+    wait_until 10 "Wine to take the keyboard focus" has_keyboard_focus "$window" ||
+      give_up "$name: the window never took the keyboard focus"
+    sleep 0.3
+  fi
   if [ -z "$launcher" ]; then
     wait_until 5 "the window to be centred by its outer size" centred "$window" ||
       give_up "$name: window at $(outer_rectangle "$window"), not centred on 1024x768"
