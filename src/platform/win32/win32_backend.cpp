@@ -4,20 +4,20 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "platform/platform_backend.h"
+#include "platform/win32/win32_clipboard.h"
+#include "platform/win32/win32_key_translation.h"
 #include "platform/win32/win32_message_dialog.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_window_class.h"
 
 namespace morvane {
 namespace win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"MorvaneWindow";
-constexpr wchar_t kArrowClass[] = L"MorvaneArrow";
 constexpr UINT_PTR kRepeatTimer = 1;
 
 bool ControlDown() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
@@ -28,19 +28,7 @@ bool ShiftDown() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 Win32Backend::Win32Backend() : instance_(GetModuleHandleW(nullptr)) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance_;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
-    wc.lpszClassName = kWindowClass;
-    RegisterClassW(&wc);
-    WNDCLASSW arrow{};
-    arrow.lpfnWndProc = ArrowProc;
-    arrow.hInstance = instance_;
-    arrow.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    arrow.lpszClassName = kArrowClass;
-    RegisterClassW(&arrow);
+    RegisterWindowClass(kWindowClass, WindowProc, true);
 }
 
 Win32Backend::~Win32Backend() {
@@ -100,7 +88,7 @@ void Win32Backend::createWindow(const NativeWindow& native) {
         const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.number));
         switch (c.kind) {
             case ControlKind::Panel:
-                panel_ = {r.x, r.y, r.right(), r.bottom()};
+                panel_ = r;
                 continue;
             case ControlKind::Prompt:
                 hwnd = CreateWindowExW(0, L"STATIC", Widen(c.text).c_str(),
@@ -115,17 +103,20 @@ void Win32Backend::createWindow(const NativeWindow& native) {
                                            (right ? ES_RIGHT : ES_LEFT),
                                        text.x, text.y, text.width, text.height, window_, id,
                                        instance_, nullptr);
-                HWND pair[2];
-                for (int i = 0; i < 2; ++i) {
-                    const int direction = i == 0 ? +1 : -1;
-                    const Rect& a = direction > 0 ? c.layout.upperArrow : c.layout.lowerArrow;
-                    arrowStates_.push_back(
-                        std::make_unique<Arrow>(Arrow{this, c.number, direction, false}));
-                    pair[i] = CreateWindowExW(0, kArrowClass, L"", WS_CHILD | WS_VISIBLE, a.x, a.y,
-                                              a.width, a.height, window_, nullptr, instance_,
-                                              arrowStates_.back().get());
+                for (const int direction : {+1, -1}) {
+                    const int number = c.number;
+                    auto button = std::make_unique<ArrowButton>(
+                        direction,
+                        [this, number, direction] {
+                            if (sink_) sink_->arrowPressed(number, direction);
+                        },
+                        [this] {
+                            if (sink_) sink_->arrowReleased();
+                        });
+                    button->create(window_,
+                                   direction > 0 ? c.layout.upperArrow : c.layout.lowerArrow);
+                    arrows_.emplace(number, std::move(button));
                 }
-                arrows_[c.number] = {pair[0], pair[1]};
                 break;
             }
             case ControlKind::Button:
@@ -177,7 +168,6 @@ void Win32Backend::destroyWindow() {
     window_ = nullptr;
     controls_.clear();
     arrows_.clear();
-    arrowStates_.clear();
 }
 
 HWND Win32Backend::control(int number) const {
@@ -186,9 +176,10 @@ HWND Win32Backend::control(int number) const {
 }
 
 HWND Win32Backend::arrow(int number, int direction) const {
-    const auto it = arrows_.find(number);
-    if (it == arrows_.end()) return nullptr;
-    return direction > 0 ? it->second.first : it->second.second;
+    const auto [first, last] = arrows_.equal_range(number);
+    for (auto it = first; it != last; ++it)
+        if (it->second->direction() == direction) return it->second->window();
+    return nullptr;
 }
 
 void Win32Backend::setControlText(int number, std::string_view text, Selection selection) {
@@ -231,44 +222,12 @@ void Win32Backend::waitForInput(InputSink& sink) {
     DispatchMessageW(&msg);
 }
 
-// The clipboard's Unicode text, read no further than its memory block and the core's limit.
-std::string Win32Backend::clipboardText() {
-    std::wstring text;
-    if (!OpenClipboard(window_)) return {};
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-            const std::size_t most =
-                std::min<std::size_t>(GlobalSize(data) / sizeof(wchar_t), kClipboardTextLimit);
-            text.assign(chars, std::find(chars, chars + most, L'\0'));
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return Narrow(text).substr(0, kClipboardTextLimit);
-}
+std::string Win32Backend::clipboardText() { return ReadClipboardText(window_); }
 
-void Win32Backend::setClipboardText(std::string_view text) {
-    const std::wstring wide = Widen(text);
-    if (!OpenClipboard(window_)) return;
-    EmptyClipboard();
-    if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t))) {
-        if (auto* chars = static_cast<wchar_t*>(GlobalLock(data))) {
-            std::copy(wide.begin(), wide.end(), chars);
-            chars[wide.size()] = L'\0';
-            GlobalUnlock(data);
-        }
-        if (!SetClipboardData(CF_UNICODETEXT, data)) GlobalFree(data);
-    }
-    CloseClipboard();
-}
+void Win32Backend::setClipboardText(std::string_view text) { WriteClipboardText(window_, text); }
 
 LRESULT CALLBACK Win32Backend::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        SetWindowLongPtrW(
-            window, GWLP_USERDATA,
-            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = WindowObjectAs<Win32Backend>(window, message, lParam);
     if (self && self->window_ == window) return self->handleWindow(message, wParam, lParam);
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -278,8 +237,7 @@ LRESULT Win32Backend::handleWindow(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(window_, &paint);
-            RECT edge = panel_;
-            DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+            PaintPanelEdge(dc, panel_);
             EndPaint(window_, &paint);
             return 0;
         }
@@ -327,58 +285,9 @@ bool Win32Backend::handleKey(int control, UINT message, WPARAM wParam) {
         return true;
     }
     if (message != WM_KEYDOWN) return false;
-    std::optional<Key> key;
-    switch (wParam) {
-        case VK_ESCAPE:
-            key = Key::Escape;
-            break;
-        case VK_TAB:
-            key = ShiftDown() ? Key::BackTab : Key::Tab;
-            break;
-        case VK_BACK:
-            key = Key::Backspace;
-            break;
-        case VK_DELETE:
-            key = Key::Delete;
-            break;
-        case VK_LEFT:
-            key = Key::Left;
-            break;
-        case VK_RIGHT:
-            key = Key::Right;
-            break;
-        case VK_HOME:
-            key = Key::Home;
-            break;
-        case VK_END:
-            key = Key::End;
-            break;
-        case VK_UP:
-            key = Key::Up;
-            break;
-        case VK_DOWN:
-            key = Key::Down;
-            break;
-        case VK_RETURN:
-            key = Key::Enter;
-            break;
-        case 'C':
-            if (ControlDown()) key = Key::Copy;
-            break;
-        case 'X':
-            if (ControlDown()) key = Key::Cut;
-            break;
-        case 'V':
-            if (ControlDown()) key = Key::Paste;
-            break;
-        case VK_INSERT:
-            if (ControlDown()) key = Key::Copy;
-            if (ShiftDown()) key = Key::Paste;
-            break;
-        default:
-            break;
-    }
-    if (key) sink_->keyPressed(control, {*key});
+    if (const auto press =
+            TranslateKey(static_cast<unsigned>(wParam), {ControlDown(), ShiftDown()}))
+        sink_->keyPressed(control, *press);
     return true;
 }
 
@@ -443,52 +352,6 @@ LRESULT CALLBACK Win32Backend::ControlProc(HWND hwnd, UINT message, WPARAM wPara
             break;
     }
     return DefSubclassProc(hwnd, message, wParam, lParam);
-}
-
-LRESULT CALLBACK Win32Backend::ArrowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        SetWindowLongPtrW(
-            window, GWLP_USERDATA,
-            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    }
-    auto* arrow = reinterpret_cast<Arrow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!arrow) return DefWindowProcW(window, message, wParam, lParam);
-    auto release = [&] {
-        if (!arrow->pressed) return;
-        arrow->pressed = false;
-        InvalidateRect(window, nullptr, FALSE);
-        if (arrow->backend->sink_) arrow->backend->sink_->arrowReleased();
-    };
-    switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(window, &paint);
-            RECT r;
-            GetClientRect(window, &r);
-            DrawFrameControl(dc, &r, DFC_SCROLL,
-                             (arrow->direction > 0 ? DFCS_SCROLLUP : DFCS_SCROLLDOWN) |
-                                 (arrow->pressed ? DFCS_PUSHED : 0));
-            EndPaint(window, &paint);
-            return 0;
-        }
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            SetCapture(window);
-            arrow->pressed = true;
-            InvalidateRect(window, nullptr, FALSE);
-            if (arrow->backend->sink_)
-                arrow->backend->sink_->arrowPressed(arrow->control, arrow->direction);
-            return 0;
-        case WM_LBUTTONUP:
-            if (GetCapture() == window) ReleaseCapture();
-            release();
-            return 0;
-        case WM_CAPTURECHANGED:
-            release();
-            return 0;
-        default:
-            return DefWindowProcW(window, message, wParam, lParam);
-    }
 }
 
 }  // namespace win32

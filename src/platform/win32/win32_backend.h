@@ -5,8 +5,8 @@
 
 #include <map>
 #include <memory>
-#include <vector>
 
+#include "platform/win32/win32_widgets.h"
 #include "toolkit/backend.h"
 
 namespace morvane::win32 {
@@ -48,15 +48,7 @@ public:
     HWND arrow(int number, int direction) const;
 
 private:
-    struct Arrow {
-        Win32Backend* backend;
-        int control;
-        int direction;
-        bool pressed;
-    };
-
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK ArrowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR id, DWORD_PTR self);
     LRESULT handleWindow(UINT message, WPARAM wParam, LPARAM lParam);
@@ -66,10 +58,9 @@ private:
     HINSTANCE instance_;
     HFONT font_ = nullptr;
     HWND window_ = nullptr;
-    RECT panel_{};
+    Rect panel_;
     std::map<int, HWND> controls_;
-    std::map<int, std::pair<HWND, HWND>> arrows_;
-    std::vector<std::unique_ptr<Arrow>> arrowStates_;
+    std::multimap<int, std::unique_ptr<ArrowButton>> arrows_;  // a spin box's two
     InputSink* sink_ = nullptr;
     int focused_ = 0;  // the control the core last focused
     bool destroying_ = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_window_class.h"
 
 namespace morvane::win32 {
 namespace {
@@ -18,13 +19,9 @@ struct DialogState {
 };
 
 LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* state = WindowObjectAs<DialogState>(window, message, lParam);
+    if (!state) return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
-        case WM_NCCREATE:
-            SetWindowLongPtrW(window, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(
-                                  reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-            break;
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(window, &paint);
@@ -49,24 +46,11 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void RegisterOnce(HINSTANCE instance) {
-    static bool registered = false;
-    if (registered) return;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DialogProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
-    wc.lpszClassName = kClass;
-    RegisterClassW(&wc);
-    registered = true;
-}
-
 }  // namespace
 
 void RunMessageDialog(HWND owner, HFONT font, const MessageDialog& message) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    RegisterOnce(instance);
+    RegisterWindowClass(kClass, DialogProc, true);
     DialogState state;
     state.icon = LoadIconW(nullptr, message.icon == StockIcon::Hand ? IDI_HAND : IDI_EXCLAMATION);
     const std::wstring text = Widen(message.text);
