@@ -8,6 +8,7 @@
 
 #include "platform/platform_backend.h"
 #include "platform/win32/win32_clipboard.h"
+#include "platform/win32/win32_dpi.h"
 #include "platform/win32/win32_key_translation.h"
 #include "platform/win32/win32_message_dialog.h"
 #include "platform/win32/win32_text.h"
@@ -33,13 +34,17 @@ Win32Backend::Win32Backend() : instance_(GetModuleHandleW(nullptr)) {
 
 Win32Backend::~Win32Backend() {
     destroyWindow();
-    if (font_) DeleteObject(font_);
+    if (font_ != shownFont_) DeleteObject(font_);
+    if (shownFont_) DeleteObject(shownFont_);
 }
 
+// The font at the DPI the window shows at, or before it exists at the system's; the controls keep
+// the font they show until the window is laid out in the new one.
 FontMetrics Win32Backend::measureFont(const FontDeclaration& font) {
+    if (!window_) dpi_ = DpiOf(nullptr);
+    const int height = -MulDiv(font.points, static_cast<int>(dpi_), 72);
+    if (font_ != shownFont_) DeleteObject(font_);
     HDC screen = GetDC(nullptr);
-    const int height = -MulDiv(font.points, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    if (font_) DeleteObject(font_);
     font_ = CreateFontW(height, 0, 0, 0, 0, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         DEFAULT_PITCH | FF_DONTCARE, Widen(font.face).c_str());
@@ -72,8 +77,7 @@ ScreenRect Win32Backend::desktop() {
 }
 
 Size Win32Backend::outerSize(Size client) {
-    RECT r{0, 0, client.width, client.height};
-    AdjustWindowRect(&r, kStyle, FALSE);
+    const RECT r = OuterRect({0, 0, client.width, client.height}, kStyle, 0, dpi_);
     return {r.right - r.left, r.bottom - r.top};
 }
 
@@ -82,27 +86,30 @@ void Win32Backend::createWindow(const NativeWindow& native) {
     window_ = CreateWindowExW(0, kWindowClass, Widen(native.caption).c_str(), kStyle,
                               native.position.x, native.position.y, native.outer.width,
                               native.outer.height, nullptr, nullptr, instance_, this);
+    shownFont_ = font_;
+    // Laid out at the system's DPI, the window may have opened on a monitor of another.
+    if (const unsigned dpi = DpiOf(window_); dpi != dpi_) {
+        dpi_ = dpi;
+        scalePending_ = true;
+    }
     for (const NativeControl& c : native.controls) {
-        const Rect& r = c.layout.bounds;
         HWND hwnd = nullptr;
         const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.number));
         switch (c.kind) {
             case ControlKind::Panel:
-                panel_ = r;
+                place(c);
                 continue;
             case ControlKind::Prompt:
                 hwnd = CreateWindowExW(0, L"STATIC", Widen(c.text).c_str(),
-                                       WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, r.x, r.y,
-                                       r.width, r.height, window_, id, instance_, nullptr);
+                                       WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                                       window_, id, instance_, nullptr);
                 break;
             case ControlKind::SpinBox: {
-                const Rect& text = c.layout.textArea;
                 const bool right = c.justify == Justify::Right;
                 hwnd = CreateWindowExW(0, L"EDIT", Widen(c.text).c_str(),
                                        WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL |
                                            (right ? ES_RIGHT : ES_LEFT),
-                                       text.x, text.y, text.width, text.height, window_, id,
-                                       instance_, nullptr);
+                                       0, 0, 0, 0, window_, id, instance_, nullptr);
                 for (const int direction : {+1, -1}) {
                     const int number = c.number;
                     auto button = std::make_unique<ArrowButton>(
@@ -113,30 +120,61 @@ void Win32Backend::createWindow(const NativeWindow& native) {
                         [this] {
                             if (sink_) sink_->arrowReleased();
                         });
-                    button->create(window_,
-                                   direction > 0 ? c.layout.upperArrow : c.layout.lowerArrow);
+                    button->create(window_, {});
                     arrows_.emplace(number, std::move(button));
                 }
                 break;
             }
             case ControlKind::Button:
                 hwnd = CreateWindowExW(0, L"BUTTON", Widen(c.text).c_str(),
-                                       WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, r.x, r.y, r.width,
-                                       r.height, window_, id, instance_, nullptr);
+                                       WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0, window_,
+                                       id, instance_, nullptr);
                 break;
-        }
-        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-        // After the font, which sets an edit control's margins back to the font's own.
-        if (c.kind == ControlKind::SpinBox) {
-            const bool right = c.justify == Justify::Right;
-            SendMessageW(
-                hwnd, EM_SETMARGINS, right ? EC_RIGHTMARGIN : EC_LEFTMARGIN,
-                right ? MAKELPARAM(0, c.layout.textIndent) : MAKELPARAM(c.layout.textIndent, 0));
         }
         if (c.kind != ControlKind::Prompt)
             SetWindowSubclass(hwnd, ControlProc, 0, reinterpret_cast<DWORD_PTR>(this));
         controls_[c.number] = hwnd;
+        place(c);
     }
+}
+
+// Puts the control, and a spin box's arrows, in the core's rectangles, in the font last measured.
+void Win32Backend::place(const NativeControl& c) {
+    if (c.kind == ControlKind::Panel) {
+        panel_ = c.layout.bounds;
+        return;
+    }
+    HWND hwnd = control(c.number);
+    const Rect& r = c.kind == ControlKind::SpinBox ? c.layout.textArea : c.layout.bounds;
+    MoveWindow(hwnd, r.x, r.y, r.width, r.height, FALSE);
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (c.kind != ControlKind::SpinBox) return;
+    // After the font, which sets an edit control's margins back to the font's own.
+    const bool right = c.justify == Justify::Right;
+    SendMessageW(hwnd, EM_SETMARGINS, right ? EC_RIGHTMARGIN : EC_LEFTMARGIN,
+                 right ? MAKELPARAM(0, c.layout.textIndent) : MAKELPARAM(c.layout.textIndent, 0));
+    const auto [first, last] = arrows_.equal_range(c.number);
+    for (auto it = first; it != last; ++it) {
+        const Rect& a = it->second->direction() > 0 ? c.layout.upperArrow : c.layout.lowerArrow;
+        MoveWindow(it->second->window(), a.x, a.y, a.width, a.height, FALSE);
+    }
+}
+
+void Win32Backend::relayoutWindow(const NativeWindow& native) {
+    if (!window_) return;
+    // The frame as the window has it now, already at the new DPI.
+    RECT outer;
+    RECT client;
+    GetWindowRect(window_, &outer);
+    GetClientRect(window_, &client);
+    const int frameWidth = outer.right - outer.left - client.right;
+    const int frameHeight = outer.bottom - outer.top - client.bottom;
+    SetWindowPos(window_, nullptr, 0, 0, native.client.width + frameWidth,
+                 native.client.height + frameHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const NativeControl& c : native.controls) place(c);
+    if (shownFont_ != font_) DeleteObject(shownFont_);
+    shownFont_ = font_;
+    InvalidateRect(window_, nullptr, TRUE);
 }
 
 Size Win32Backend::showWindow() {
@@ -198,7 +236,7 @@ void Win32Backend::setFocus(int number) {
 void Win32Backend::showMessage(const MessageDialog& dialog) {
     // Nothing of the window reaches the core while the dialog is up.
     InputSink* const sink = std::exchange(sink_, nullptr);
-    RunMessageDialog(window_, font_, dialog);
+    RunMessageDialog(window_, font_, dpi_, dialog);
     sink_ = sink;
 }
 
@@ -212,6 +250,10 @@ void Win32Backend::stopTimer() { KillTimer(window_, kRepeatTimer); }
 
 void Win32Backend::waitForInput(InputSink& sink) {
     sink_ = &sink;
+    if (std::exchange(scalePending_, false)) {
+        sink.scaleChanged();
+        return;
+    }
     MSG msg;
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
         // The session is ending: nothing will come, so the window is asked to close.
@@ -257,6 +299,20 @@ LRESULT Win32Backend::handleWindow(UINT message, WPARAM wParam, LPARAM lParam) {
             // Closing is the core's decision: a close request becomes CloseWindow, like Esc.
             if (!destroying_ && sink_) sink_->closeRequested();
             return 0;
+        case WM_DPICHANGED: {
+            // Where the system moves the window for the new DPI, its frame drawn at that DPI; the
+            // core gives the size.
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            dpi_ = HIWORD(wParam);
+            if (sink_) {
+                sink_->scaleChanged();
+            } else {
+                scalePending_ = true;  // under a message dialog: once the core waits again
+            }
+            return 0;
+        }
         case WM_ACTIVATE:
             // Windows would focus the window itself on activation: the focus stays where the
             // core put it.

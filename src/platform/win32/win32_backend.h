@@ -28,6 +28,7 @@ public:
     void createWindow(const NativeWindow& window) override;
     Size showWindow() override;
     void moveWindow(Point position) override;
+    void relayoutWindow(const NativeWindow& window) override;
     ScreenRect windowFrame() override;
     void destroyWindow() override;
     void setControlText(int control, std::string_view text, Selection selection) override;
@@ -46,6 +47,8 @@ public:
     bool windowVisible() const { return window_ && IsWindowVisible(window_); }
     // The arrow button of a spin box: +1 the upper, -1 the lower.
     HWND arrow(int number, int direction) const;
+    // The DPI the window is laid out for.
+    unsigned dpi() const { return dpi_; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -54,9 +57,13 @@ private:
     LRESULT handleWindow(UINT message, WPARAM wParam, LPARAM lParam);
     bool handleKey(int control, UINT message, WPARAM wParam);
     bool handleFieldMouse(HWND field, int control, UINT message, LPARAM lParam);
+    void place(const NativeControl& control);
 
     HINSTANCE instance_;
-    HFONT font_ = nullptr;
+    unsigned dpi_ = 96;          // that the font was last measured at
+    HFONT font_ = nullptr;       // last measured
+    HFONT shownFont_ = nullptr;  // in the controls
+    bool scalePending_ = false;  // a new DPI, not yet reported
     HWND window_ = nullptr;
     Rect panel_;
     std::map<int, HWND> controls_;
