@@ -51,6 +51,8 @@ public:
     unsigned dpi() const { return dpi_; }
 
 private:
+    static constexpr UINT_PTR kRepeatTimer = 1;
+
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR id, DWORD_PTR self);
