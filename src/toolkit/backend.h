@@ -21,9 +21,11 @@
 // Re-entrancy. The InputSink is called only from inside waitForInput, on the core's thread, never
 // from inside any other call, and never again before the sink's call has returned. The sink may
 // call back into the backend (setControlText, setFocus, beep, startTimer, stopTimer, the
-// clipboard), but never waitForInput. showMessage runs the dialog's own modal loop: while it is up
+// clipboard, and from scaleChanged the layout's calls of step 5), but never waitForInput. showMessage runs the dialog's own modal loop: while it is up
 // nothing of the window is reported (its input, its close request and its timer wait or are
-// dropped), and showMessage returns only when the person has dismissed the dialog.
+// dropped; a scaleChanged waits for the next waitForInput), and showMessage returns only when the
+// person has dismissed the dialog. A front-end whose toolkit scales by itself (Qt) never reports
+// scaleChanged.
 //
 // Focus. The core owns the focus: it decides which control has it, moves it on Tab, on a click and
 // on an arrow, and tells the backend through setFocus. A front-end never moves the focus by itself
@@ -37,8 +39,8 @@
 // the rectangles of NativeControl and centres a dialog with CentredPosition on MessageDialog::over),
 // when to beep, how the window is laid out at another pixel density (it reports scaleChanged and
 // measures the font at the new density; the core gives the new rectangles), and whether the window
-// closes (a close request from the window manager is reported
-// as closeRequested; the window goes only on destroyWindow).
+// closes (a close request from the window manager is reported as closeRequested; the window goes
+// only on destroyWindow).
 #pragma once
 
 #include <string>
