@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots under Xvfb and openbox, the window and each of its messages, into
 # docs/: `screenshots.sh linux [morvane]` of the Qt front-end, `screenshots.sh windows [morvane.exe]`
-# of the Win32 front-end under Wine.
+# of the Win32 front-end under Wine, which also takes the window at 192 DPI.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 platform="${1:-linux}"
@@ -56,4 +56,12 @@ xdotool key Return; sleep 0.3; xdotool key Escape; wait "$app"
 start empty "Morvane - No values retrieved"
 shoot "Morvane - No values retrieved" no-values.png
 xdotool key Return; wait "$app"
+
+if [ "$platform" = windows ]; then
+  # The window on a screen of 192 DPI (twice the usual scale): Wine's DPI, set before the start.
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+  start dpi192 Morvane "$root/examples/c5ee.ini"
+  shoot Morvane window-192dpi.png
+  xdotool key Escape; wait "$app"
+fi
 echo "screenshots in $out"

@@ -12,16 +12,20 @@
 //      showWindow also windowFrame;
 //   4. showWindow once, then moveWindow at most once when the outer size it reported differs from
 //      the one that outerSize gave;
-//   5. waitForInput again and again, with more calls of step 3 between them;
+//   5. waitForInput again and again, with more calls of step 3 between them, and after a
+//      scaleChanged the layout's calls again: measureFont, textWidth, outerSize, then
+//      relayoutWindow with the new rectangles;
 //   6. destroyWindow once, last. destroyWindow on no window does nothing.
 // A control number is always one of the NativeWindow's controls.
 //
 // Re-entrancy. The InputSink is called only from inside waitForInput, on the core's thread, never
 // from inside any other call, and never again before the sink's call has returned. The sink may
 // call back into the backend (setControlText, setFocus, beep, startTimer, stopTimer, the
-// clipboard), but never waitForInput. showMessage runs the dialog's own modal loop: while it is up
+// clipboard, and from scaleChanged the layout's calls of step 5), but never waitForInput. showMessage runs the dialog's own modal loop: while it is up
 // nothing of the window is reported (its input, its close request and its timer wait or are
-// dropped), and showMessage returns only when the person has dismissed the dialog.
+// dropped; a scaleChanged waits for the next waitForInput), and showMessage returns only when the
+// person has dismissed the dialog. A front-end whose toolkit scales by itself (Qt) never reports
+// scaleChanged.
 //
 // Focus. The core owns the focus: it decides which control has it, moves it on Tab, on a click and
 // on an arrow, and tells the backend through setFocus. A front-end never moves the focus by itself
@@ -33,8 +37,10 @@
 // composed text whole through textComposed and refuses drops), the text and selection shown (it
 // shows what setControlText gives), where a control, an arrow, a text or a dialog goes (it places
 // the rectangles of NativeControl and centres a dialog with CentredPosition on MessageDialog::over),
-// when to beep, and whether the window closes (a close request from the window manager is reported
-// as closeRequested; the window goes only on destroyWindow).
+// when to beep, how the window is laid out at another pixel density (it reports scaleChanged and
+// measures the font at the new density; the core gives the new rectangles), and whether the window
+// closes (a close request from the window manager is reported as closeRequested; the window goes
+// only on destroyWindow).
 #pragma once
 
 #include <string>
@@ -95,6 +101,9 @@ public:
     virtual void buttonPressed(int control) = 0;
     virtual void closeRequested() = 0;
     virtual void timerElapsed() = 0;
+    // The window now shows at another pixel density, such as on a monitor of another scale: the
+    // font measures differently there, so the core lays the window out again.
+    virtual void scaleChanged() = 0;
 };
 
 class Backend : public Clipboard {
@@ -109,6 +118,9 @@ public:
     // Shows the window and returns its outer size as it now is on the screen, frame included.
     virtual Size showWindow() = 0;
     virtual void moveWindow(Point position) = 0;  // of the outer frame, on the screen
+    // After a scaleChanged: the window takes the new client size, every control its new rectangles
+    // and the font last measured; its caption, texts, focus and top-left corner stay.
+    virtual void relayoutWindow(const NativeWindow& window) = 0;
     // Where the shown window is now, frame included: the person may have moved it.
     virtual ScreenRect windowFrame() = 0;
     virtual void destroyWindow() = 0;

@@ -22,6 +22,14 @@ RuntimeWindow::~RuntimeWindow() {
 }
 
 void RuntimeWindow::open() {
+    NativeWindow window = layOut();
+    window.position = CentredPosition(outer_, backend_.desktop());
+    backend_.createWindow(window);
+    open_ = true;
+    post(EventKind::OpenWindow);
+}
+
+NativeWindow RuntimeWindow::layOut() {
     metrics_ = backend_.measureFont(declaration_.font);
     layout_ = ComputeLayout(declaration_, metrics_,
                             [this](std::string_view text) { return backend_.textWidth(text); });
@@ -29,7 +37,6 @@ void RuntimeWindow::open() {
         std::string(declaration_.caption), declaration_.font, {}, {}, layout_.client, {}};
     outer_ = backend_.outerSize(layout_.client);
     window.outer = outer_;
-    window.position = CentredPosition(outer_, backend_.desktop());
     std::string_view lastPrompt;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         const ControlDeclaration& decl = *controls_[i].declaration;
@@ -41,9 +48,7 @@ void RuntimeWindow::open() {
         window.controls.push_back(
             {decl.number, decl.kind, layout_.controls[i], decl.justify, text, std::string(name)});
     }
-    backend_.createWindow(window);
-    open_ = true;
-    post(EventKind::OpenWindow);
+    return window;
 }
 
 void RuntimeWindow::startLoop() {
@@ -245,5 +250,10 @@ void RuntimeWindow::buttonPressed(int control) {
 }
 
 void RuntimeWindow::closeRequested() { post(EventKind::CloseWindow); }
+
+void RuntimeWindow::scaleChanged() {
+    if (!open_) return;
+    backend_.relayoutWindow(layOut());
+}
 
 }  // namespace morvane

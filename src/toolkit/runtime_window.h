@@ -59,7 +59,10 @@ private:
     void buttonPressed(int control) override;
     void closeRequested() override;
     void timerElapsed() override;
+    void scaleChanged() override;
 
+    // Measures the font and lays the window out; the native window that results.
+    NativeWindow layOut();
     Control* find(int control);
     void moveFocus(int control);
     int nextTabStop(int control, int direction) const;

@@ -123,5 +123,30 @@ TEST_F(RuntimeWindowTest, ADialogIsCentredOnTheDesktopUntilTheWindowIsShownThenW
               (std::array{30, 40, 30 + 255, 40 + 181}));
 }
 
+TEST_F(RuntimeWindowTest, AtAnotherScaleTheWindowIsLaidOutAgainFromTheFontMeasuredThere) {
+    window.open();
+    window.startLoop();
+    window.select(control::kWidth);
+    const Point at = person.window.position;
+    const FontMetrics doubled{26, 624};
+    person.rescale(doubled).requestClose().dismiss();
+    EXPECT_EQ(window.accept(), (Event{EventKind::OpenWindow, 0}));
+    EXPECT_EQ(window.accept(), (Event{EventKind::CloseWindow, 0}));
+    const WindowLayout want = ComputeLayout(
+        kPositionWindow, doubled, [&](std::string_view t) { return person.textWidth(t); });
+    EXPECT_EQ(person.window.client, want.client);
+    EXPECT_NE(person.window.client, (Size{249, 156}));
+    ASSERT_EQ(person.window.controls.size(), want.controls.size());
+    for (std::size_t i = 0; i < want.controls.size(); ++i)
+        EXPECT_EQ(person.window.controls[i].layout, want.controls[i]) << i;
+    EXPECT_EQ(person.window.position, at) << "the place on the screen stays";
+    EXPECT_EQ(person.focus, control::kWidth);
+    EXPECT_EQ(person.timeline.back(), "laid out again");
+    EXPECT_TRUE(person.scriptErrors.empty());
+    window.message("after", "", StockIcon::Hand);
+    EXPECT_EQ(person.dialogs.back().wrapWidth, DialogUnits(doubled).x(200))
+        << "a message wraps at the new font's dialog units";
+}
+
 }  // namespace
 }  // namespace morvane

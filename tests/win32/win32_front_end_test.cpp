@@ -18,6 +18,7 @@
 #include "ui/position_messages.h"
 #include "ui/position_procedure.h"
 #include "ui/position_window.h"
+#include "win32/win32_geometry.h"
 #include "win32/win32_person.h"
 
 namespace morvane {
@@ -68,13 +69,6 @@ protected:
     Win32Person person;
 };
 
-RECT InClient(HWND parent, HWND child) {
-    RECT r;
-    GetWindowRect(child, &r);
-    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 TEST_F(Win32FrontEnd, WindowAndControlsHaveTheCoresGeometry) {
     WriteBytes("c5ee.ini", kFour);
     person.then([&] {
@@ -89,11 +83,8 @@ TEST_F(Win32FrontEnd, WindowAndControlsHaveTheCoresGeometry) {
         EXPECT_EQ(layout.controls[2].bounds.width, 90);
         EXPECT_EQ(layout.controls[10].bounds.x, 173);
         EXPECT_EQ(layout.controls[10].bounds.right(), 241);
+        testing::ExpectCoreGeometry(backend, layout);
         HWND window = backend.window();
-        RECT client;
-        GetClientRect(window, &client);
-        EXPECT_EQ(client.right, layout.client.width);
-        EXPECT_EQ(client.bottom, layout.client.height);
         const LONG style = GetWindowLongW(window, GWL_STYLE);
         EXPECT_FALSE(style & WS_SYSMENU) << "no system menu, so no close box";
         EXPECT_FALSE(style & WS_THICKFRAME) << "not resizable";
@@ -106,23 +97,6 @@ TEST_F(Win32FrontEnd, WindowAndControlsHaveTheCoresGeometry) {
         wchar_t caption[32];
         GetWindowTextW(window, caption, 32);
         EXPECT_STREQ(caption, L"Morvane");
-        auto expectAt = [&](HWND hwnd, const Rect& want, int n) {
-            const RECT got = InClient(window, hwnd);
-            EXPECT_EQ(got.left, want.x) << n;
-            EXPECT_EQ(got.top, want.y) << n;
-            EXPECT_EQ(got.right, want.right()) << n;
-            EXPECT_EQ(got.bottom, want.bottom()) << n;
-        };
-        for (int n = 2; n <= 11; ++n) {
-            const ControlLayout& want = layout.controls[n - 1];
-            expectAt(backend.control(n), want.textArea, n);
-            if (backend.arrow(n, +1)) {
-                expectAt(backend.arrow(n, +1), want.upperArrow, n);
-                expectAt(backend.arrow(n, -1), want.lowerArrow, n);
-                const LRESULT margins = SendMessageW(backend.control(n), EM_GETMARGINS, 0, 0);
-                EXPECT_EQ(HIWORD(margins), want.textIndent) << n;
-            }
-        }
         Key(VK_ESCAPE);
     });
     RunMain();

@@ -51,6 +51,11 @@ HeadlessBackend& HeadlessBackend::requestClose() {
     return *this;
 }
 
+HeadlessBackend& HeadlessBackend::rescale(FontMetrics measured) {
+    script_.push_back({.kind = Step::Kind::Rescale, .metrics = measured});
+    return *this;
+}
+
 std::string HeadlessBackend::shownText(int control) const {
     const auto it = texts.find(control);
     if (it == texts.end()) return {};
@@ -91,6 +96,13 @@ ScreenRect HeadlessBackend::windowFrame() {
 void HeadlessBackend::moveWindow(Point position) {
     window.position = position;
     ++moves;
+}
+
+void HeadlessBackend::relayoutWindow(const NativeWindow& native) {
+    window.client = native.client;
+    window.outer = native.outer;
+    window.controls = native.controls;
+    timeline.push_back("laid out again");
 }
 
 void HeadlessBackend::destroyWindow() {
@@ -177,6 +189,10 @@ void HeadlessBackend::waitForInput(InputSink& sink) {
             break;
         case Step::Kind::Close:
             sink.closeRequested();
+            break;
+        case Step::Kind::Rescale:
+            metrics = step.metrics;
+            sink.scaleChanged();
             break;
     }
 }

@@ -25,6 +25,8 @@ public:
     HeadlessBackend& holdArrow(int control, int direction, int milliseconds);
     HeadlessBackend& dismiss();       // OK on the message dialog that is up
     HeadlessBackend& requestClose();  // the window manager's close
+    // The window moves to a screen where the font measures these metrics.
+    HeadlessBackend& rescale(FontMetrics measured);
 
     // What the person saw.
     std::vector<MessageDialog> dialogs;
@@ -59,6 +61,7 @@ public:
     void createWindow(const NativeWindow& native) override;
     Size showWindow() override;
     void moveWindow(Point position) override;
+    void relayoutWindow(const NativeWindow& native) override;
     ScreenRect windowFrame() override;
     void destroyWindow() override;
     void setControlText(int control, std::string_view text, Selection selection) override;
@@ -82,7 +85,8 @@ private:
             Run,
             HoldArrow,
             Dismiss,
-            Close
+            Close,
+            Rescale
         };
         Kind kind = Kind::Type;
         std::string characters = {};
@@ -92,6 +96,7 @@ private:
         int direction = 0;
         int milliseconds = 0;
         int index = 0;
+        FontMetrics metrics = {};
     };
     std::deque<Step> script_;
     int timerDue_ = -1;

@@ -140,6 +140,10 @@ Size QtBackend::showWindow() {
 // Qt places a top-level widget's frame, not its client area, at the position it is moved to.
 void QtBackend::moveWindow(Point position) { window_->move(position.x, position.y); }
 
+// Qt lays out in device-independent pixels and scales them for each screen itself, so this
+// front-end never reports scaleChanged and the core never lays its window out again.
+void QtBackend::relayoutWindow(const NativeWindow&) {}
+
 ScreenRect QtBackend::windowFrame() {
     const QRect r = window_->frameGeometry();
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};

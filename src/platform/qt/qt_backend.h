@@ -25,6 +25,7 @@ public:
     void createWindow(const NativeWindow& window) override;
     Size showWindow() override;
     void moveWindow(Point position) override;
+    void relayoutWindow(const NativeWindow& window) override;
     ScreenRect windowFrame() override;
     void destroyWindow() override;
     void setControlText(int control, std::string_view text, Selection selection) override;

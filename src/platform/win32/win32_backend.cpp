@@ -1,57 +1,45 @@
-// Win32 windows for the core's window: every keystroke and click goes to the core, whose texts,
-// selections and focus come back to the controls.
+// The backend's calls on Win32 windows: the window and its controls made, placed, shown, given
+// their texts and focus, and waited on; their input is win32_input.cpp's.
 #include "platform/win32/win32_backend.h"
 
 #include <commctrl.h>
 
-#include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "platform/platform_backend.h"
+#include "platform/win32/win32_clipboard.h"
+#include "platform/win32/win32_dpi.h"
 #include "platform/win32/win32_message_dialog.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_window_class.h"
 
 namespace morvane {
 namespace win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"MorvaneWindow";
-constexpr wchar_t kArrowClass[] = L"MorvaneArrow";
-constexpr UINT_PTR kRepeatTimer = 1;
-
-bool ControlDown() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
-bool ShiftDown() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 
 }  // namespace
 
 Win32Backend::Win32Backend() : instance_(GetModuleHandleW(nullptr)) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance_;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
-    wc.lpszClassName = kWindowClass;
-    RegisterClassW(&wc);
-    WNDCLASSW arrow{};
-    arrow.lpfnWndProc = ArrowProc;
-    arrow.hInstance = instance_;
-    arrow.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    arrow.lpszClassName = kArrowClass;
-    RegisterClassW(&arrow);
+    RegisterWindowClass(kWindowClass, WindowProc, true);
 }
 
 Win32Backend::~Win32Backend() {
     destroyWindow();
-    if (font_) DeleteObject(font_);
+    if (font_ != shownFont_) DeleteObject(font_);
+    if (shownFont_) DeleteObject(shownFont_);
 }
 
+// The font at the DPI the window shows at, or before it exists at the system's; the controls keep
+// the font they show until the window is laid out in the new one.
 FontMetrics Win32Backend::measureFont(const FontDeclaration& font) {
+    if (!window_) dpi_ = DpiOf(nullptr);
+    const int height = -MulDiv(font.points, static_cast<int>(dpi_), 72);
+    if (font_ != shownFont_) DeleteObject(font_);
     HDC screen = GetDC(nullptr);
-    const int height = -MulDiv(font.points, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    if (font_) DeleteObject(font_);
     font_ = CreateFontW(height, 0, 0, 0, 0, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                         DEFAULT_PITCH | FF_DONTCARE, Widen(font.face).c_str());
@@ -84,8 +72,7 @@ ScreenRect Win32Backend::desktop() {
 }
 
 Size Win32Backend::outerSize(Size client) {
-    RECT r{0, 0, client.width, client.height};
-    AdjustWindowRect(&r, kStyle, FALSE);
+    const RECT r = OuterRect({0, 0, client.width, client.height}, kStyle, 0, dpi_);
     return {r.right - r.left, r.bottom - r.top};
 }
 
@@ -94,58 +81,95 @@ void Win32Backend::createWindow(const NativeWindow& native) {
     window_ = CreateWindowExW(0, kWindowClass, Widen(native.caption).c_str(), kStyle,
                               native.position.x, native.position.y, native.outer.width,
                               native.outer.height, nullptr, nullptr, instance_, this);
+    shownFont_ = font_;
+    // Laid out at the system's DPI, the window may have opened on a monitor of another.
+    if (const unsigned dpi = DpiOf(window_); dpi != dpi_) {
+        dpi_ = dpi;
+        scalePending_ = true;
+    }
     for (const NativeControl& c : native.controls) {
-        const Rect& r = c.layout.bounds;
         HWND hwnd = nullptr;
         const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.number));
         switch (c.kind) {
             case ControlKind::Panel:
-                panel_ = {r.x, r.y, r.right(), r.bottom()};
+                place(c);
                 continue;
             case ControlKind::Prompt:
                 hwnd = CreateWindowExW(0, L"STATIC", Widen(c.text).c_str(),
-                                       WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, r.x, r.y,
-                                       r.width, r.height, window_, id, instance_, nullptr);
+                                       WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                                       window_, id, instance_, nullptr);
                 break;
             case ControlKind::SpinBox: {
-                const Rect& text = c.layout.textArea;
                 const bool right = c.justify == Justify::Right;
                 hwnd = CreateWindowExW(0, L"EDIT", Widen(c.text).c_str(),
                                        WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL |
                                            (right ? ES_RIGHT : ES_LEFT),
-                                       text.x, text.y, text.width, text.height, window_, id,
-                                       instance_, nullptr);
-                HWND pair[2];
-                for (int i = 0; i < 2; ++i) {
-                    const int direction = i == 0 ? +1 : -1;
-                    const Rect& a = direction > 0 ? c.layout.upperArrow : c.layout.lowerArrow;
-                    arrowStates_.push_back(
-                        std::make_unique<Arrow>(Arrow{this, c.number, direction, false}));
-                    pair[i] = CreateWindowExW(0, kArrowClass, L"", WS_CHILD | WS_VISIBLE, a.x, a.y,
-                                              a.width, a.height, window_, nullptr, instance_,
-                                              arrowStates_.back().get());
+                                       0, 0, 0, 0, window_, id, instance_, nullptr);
+                for (const int direction : {+1, -1}) {
+                    const int number = c.number;
+                    auto button = std::make_unique<ArrowButton>(
+                        direction,
+                        [this, number, direction] {
+                            if (sink_) sink_->arrowPressed(number, direction);
+                        },
+                        [this] {
+                            if (sink_) sink_->arrowReleased();
+                        });
+                    button->create(window_, {});
+                    arrows_.emplace(number, std::move(button));
                 }
-                arrows_[c.number] = {pair[0], pair[1]};
                 break;
             }
             case ControlKind::Button:
                 hwnd = CreateWindowExW(0, L"BUTTON", Widen(c.text).c_str(),
-                                       WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, r.x, r.y, r.width,
-                                       r.height, window_, id, instance_, nullptr);
+                                       WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0, window_,
+                                       id, instance_, nullptr);
                 break;
-        }
-        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-        // After the font, which sets an edit control's margins back to the font's own.
-        if (c.kind == ControlKind::SpinBox) {
-            const bool right = c.justify == Justify::Right;
-            SendMessageW(
-                hwnd, EM_SETMARGINS, right ? EC_RIGHTMARGIN : EC_LEFTMARGIN,
-                right ? MAKELPARAM(0, c.layout.textIndent) : MAKELPARAM(c.layout.textIndent, 0));
         }
         if (c.kind != ControlKind::Prompt)
             SetWindowSubclass(hwnd, ControlProc, 0, reinterpret_cast<DWORD_PTR>(this));
         controls_[c.number] = hwnd;
+        place(c);
     }
+}
+
+// Puts the control, and a spin box's arrows, in the core's rectangles, in the font last measured.
+void Win32Backend::place(const NativeControl& c) {
+    if (c.kind == ControlKind::Panel) {
+        panel_ = c.layout.bounds;
+        return;
+    }
+    HWND hwnd = control(c.number);
+    const Rect& r = c.kind == ControlKind::SpinBox ? c.layout.textArea : c.layout.bounds;
+    MoveWindow(hwnd, r.x, r.y, r.width, r.height, FALSE);
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (c.kind != ControlKind::SpinBox) return;
+    // After the font, which sets an edit control's margins back to the font's own.
+    const bool right = c.justify == Justify::Right;
+    SendMessageW(hwnd, EM_SETMARGINS, right ? EC_RIGHTMARGIN : EC_LEFTMARGIN,
+                 right ? MAKELPARAM(0, c.layout.textIndent) : MAKELPARAM(c.layout.textIndent, 0));
+    const auto [first, last] = arrows_.equal_range(c.number);
+    for (auto it = first; it != last; ++it) {
+        const Rect& a = it->second->direction() > 0 ? c.layout.upperArrow : c.layout.lowerArrow;
+        MoveWindow(it->second->window(), a.x, a.y, a.width, a.height, FALSE);
+    }
+}
+
+void Win32Backend::relayoutWindow(const NativeWindow& native) {
+    if (!window_) return;
+    // The frame as the window has it now, already at the new DPI.
+    RECT outer;
+    RECT client;
+    GetWindowRect(window_, &outer);
+    GetClientRect(window_, &client);
+    const int frameWidth = outer.right - outer.left - client.right;
+    const int frameHeight = outer.bottom - outer.top - client.bottom;
+    SetWindowPos(window_, nullptr, 0, 0, native.client.width + frameWidth,
+                 native.client.height + frameHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const NativeControl& c : native.controls) place(c);
+    if (shownFont_ != font_) DeleteObject(shownFont_);
+    shownFont_ = font_;
+    InvalidateRect(window_, nullptr, TRUE);
 }
 
 Size Win32Backend::showWindow() {
@@ -177,7 +201,6 @@ void Win32Backend::destroyWindow() {
     window_ = nullptr;
     controls_.clear();
     arrows_.clear();
-    arrowStates_.clear();
 }
 
 HWND Win32Backend::control(int number) const {
@@ -186,9 +209,10 @@ HWND Win32Backend::control(int number) const {
 }
 
 HWND Win32Backend::arrow(int number, int direction) const {
-    const auto it = arrows_.find(number);
-    if (it == arrows_.end()) return nullptr;
-    return direction > 0 ? it->second.first : it->second.second;
+    const auto [first, last] = arrows_.equal_range(number);
+    for (auto it = first; it != last; ++it)
+        if (it->second->direction() == direction) return it->second->window();
+    return nullptr;
 }
 
 void Win32Backend::setControlText(int number, std::string_view text, Selection selection) {
@@ -207,7 +231,7 @@ void Win32Backend::setFocus(int number) {
 void Win32Backend::showMessage(const MessageDialog& dialog) {
     // Nothing of the window reaches the core while the dialog is up.
     InputSink* const sink = std::exchange(sink_, nullptr);
-    RunMessageDialog(window_, font_, dialog);
+    RunMessageDialog(window_, font_, dpi_, dialog);
     sink_ = sink;
 }
 
@@ -221,6 +245,10 @@ void Win32Backend::stopTimer() { KillTimer(window_, kRepeatTimer); }
 
 void Win32Backend::waitForInput(InputSink& sink) {
     sink_ = &sink;
+    if (std::exchange(scalePending_, false)) {
+        sink.scaleChanged();
+        return;
+    }
     MSG msg;
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
         // The session is ending: nothing will come, so the window is asked to close.
@@ -231,265 +259,9 @@ void Win32Backend::waitForInput(InputSink& sink) {
     DispatchMessageW(&msg);
 }
 
-// The clipboard's Unicode text, read no further than its memory block and the core's limit.
-std::string Win32Backend::clipboardText() {
-    std::wstring text;
-    if (!OpenClipboard(window_)) return {};
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-            const std::size_t most =
-                std::min<std::size_t>(GlobalSize(data) / sizeof(wchar_t), kClipboardTextLimit);
-            text.assign(chars, std::find(chars, chars + most, L'\0'));
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return Narrow(text).substr(0, kClipboardTextLimit);
-}
+std::string Win32Backend::clipboardText() { return ReadClipboardText(window_); }
 
-void Win32Backend::setClipboardText(std::string_view text) {
-    const std::wstring wide = Widen(text);
-    if (!OpenClipboard(window_)) return;
-    EmptyClipboard();
-    if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t))) {
-        if (auto* chars = static_cast<wchar_t*>(GlobalLock(data))) {
-            std::copy(wide.begin(), wide.end(), chars);
-            chars[wide.size()] = L'\0';
-            GlobalUnlock(data);
-        }
-        if (!SetClipboardData(CF_UNICODETEXT, data)) GlobalFree(data);
-    }
-    CloseClipboard();
-}
-
-LRESULT CALLBACK Win32Backend::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        SetWindowLongPtrW(
-            window, GWLP_USERDATA,
-            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self && self->window_ == window) return self->handleWindow(message, wParam, lParam);
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT Win32Backend::handleWindow(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(window_, &paint);
-            RECT edge = panel_;
-            DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
-            EndPaint(window_, &paint);
-            return 0;
-        }
-        case WM_CTLCOLORSTATIC:
-            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_3DFACE));
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE));
-        case WM_COMMAND:
-            if (HIWORD(wParam) == BN_CLICKED && sink_) sink_->buttonPressed(LOWORD(wParam));
-            return 0;
-        case WM_TIMER:
-            if (wParam == kRepeatTimer) {
-                KillTimer(window_, kRepeatTimer);
-                if (sink_) sink_->timerElapsed();
-            }
-            return 0;
-        case WM_CLOSE:
-            // Closing is the core's decision: a close request becomes CloseWindow, like Esc.
-            if (!destroying_ && sink_) sink_->closeRequested();
-            return 0;
-        case WM_ACTIVATE:
-            // Windows would focus the window itself on activation: the focus stays where the
-            // core put it.
-            if (LOWORD(wParam) != WA_INACTIVE) {
-                if (HWND focus = control(focused_)) SetFocus(focus);
-                return 0;
-            }
-            break;
-        case WM_KEYDOWN:
-        case WM_CHAR:
-            // Keys that reach the window itself are for the control the core focused.
-            if (handleKey(focused_, message, wParam)) return 0;
-            break;
-        default:
-            break;
-    }
-    return DefWindowProcW(window_, message, wParam, lParam);
-}
-
-// Keys of a spin box, a button or the window: every one goes to the core; true when taken.
-bool Win32Backend::handleKey(int control, UINT message, WPARAM wParam) {
-    if (!sink_) return false;
-    if (message == WM_CHAR || message == WM_IME_CHAR) {
-        if (const auto press = TypedCharacter(static_cast<char32_t>(wParam)))
-            sink_->keyPressed(control, *press);
-        return true;
-    }
-    if (message != WM_KEYDOWN) return false;
-    std::optional<Key> key;
-    switch (wParam) {
-        case VK_ESCAPE:
-            key = Key::Escape;
-            break;
-        case VK_TAB:
-            key = ShiftDown() ? Key::BackTab : Key::Tab;
-            break;
-        case VK_BACK:
-            key = Key::Backspace;
-            break;
-        case VK_DELETE:
-            key = Key::Delete;
-            break;
-        case VK_LEFT:
-            key = Key::Left;
-            break;
-        case VK_RIGHT:
-            key = Key::Right;
-            break;
-        case VK_HOME:
-            key = Key::Home;
-            break;
-        case VK_END:
-            key = Key::End;
-            break;
-        case VK_UP:
-            key = Key::Up;
-            break;
-        case VK_DOWN:
-            key = Key::Down;
-            break;
-        case VK_RETURN:
-            key = Key::Enter;
-            break;
-        case 'C':
-            if (ControlDown()) key = Key::Copy;
-            break;
-        case 'X':
-            if (ControlDown()) key = Key::Cut;
-            break;
-        case 'V':
-            if (ControlDown()) key = Key::Paste;
-            break;
-        case VK_INSERT:
-            if (ControlDown()) key = Key::Copy;
-            if (ShiftDown()) key = Key::Paste;
-            break;
-        default:
-            break;
-    }
-    if (key) sink_->keyPressed(control, {*key});
-    return true;
-}
-
-// Clicks, drags and double-clicks in a field are reported as character indices.
-bool Win32Backend::handleFieldMouse(HWND field, int control, UINT message, LPARAM lParam) {
-    const LRESULT hit = SendMessageW(field, EM_CHARFROMPOS, 0, lParam);
-    const int at = LOWORD(hit);
-    switch (message) {
-        case WM_LBUTTONDOWN:
-            SetCapture(field);
-            sink_->caretPlaced(control, at);
-            return true;
-        case WM_MOUSEMOVE:
-            if (GetCapture() == field) sink_->selectionDragged(control, at);
-            return true;
-        case WM_LBUTTONUP:
-            if (GetCapture() == field) ReleaseCapture();
-            return true;
-        case WM_LBUTTONDBLCLK:
-            sink_->doubleClicked(control, at);
-            return true;
-        default:
-            return false;
-    }
-}
-
-LRESULT CALLBACK Win32Backend::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                           UINT_PTR, DWORD_PTR data) {
-    auto* self = reinterpret_cast<Win32Backend*>(data);
-    const int number = GetDlgCtrlID(hwnd);
-    const bool isField = self->arrows_.count(number) != 0;
-    switch (message) {
-        case WM_KEYDOWN:
-        case WM_CHAR:
-        case WM_IME_CHAR:
-            if (self->handleKey(number, message, wParam)) return 0;
-            break;
-        case WM_IME_COMPOSITION:
-            // The field would insert the composed text itself: the default handling turns it
-            // into WM_IME_CHAR, which goes to the core like a typed character.
-            if (isField) return DefWindowProcW(hwnd, message, wParam, lParam);
-            break;
-        case WM_KEYUP:
-            // A button presses itself when the space bar comes up; the core has decided already.
-            if (!isField && wParam == VK_SPACE) return 0;
-            break;
-        case WM_LBUTTONDOWN:
-        case WM_MOUSEMOVE:
-        case WM_LBUTTONUP:
-        case WM_LBUTTONDBLCLK:
-            if (isField && self->sink_ && self->handleFieldMouse(hwnd, number, message, lParam))
-                return 0;
-            break;
-        case WM_CONTEXTMENU:
-        case WM_PASTE:
-        case WM_CUT:
-        case WM_CLEAR:
-        case WM_UNDO:
-            if (isField) return 0;
-            break;
-        default:
-            break;
-    }
-    return DefSubclassProc(hwnd, message, wParam, lParam);
-}
-
-LRESULT CALLBACK Win32Backend::ArrowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        SetWindowLongPtrW(
-            window, GWLP_USERDATA,
-            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    }
-    auto* arrow = reinterpret_cast<Arrow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!arrow) return DefWindowProcW(window, message, wParam, lParam);
-    auto release = [&] {
-        if (!arrow->pressed) return;
-        arrow->pressed = false;
-        InvalidateRect(window, nullptr, FALSE);
-        if (arrow->backend->sink_) arrow->backend->sink_->arrowReleased();
-    };
-    switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(window, &paint);
-            RECT r;
-            GetClientRect(window, &r);
-            DrawFrameControl(dc, &r, DFC_SCROLL,
-                             (arrow->direction > 0 ? DFCS_SCROLLUP : DFCS_SCROLLDOWN) |
-                                 (arrow->pressed ? DFCS_PUSHED : 0));
-            EndPaint(window, &paint);
-            return 0;
-        }
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            SetCapture(window);
-            arrow->pressed = true;
-            InvalidateRect(window, nullptr, FALSE);
-            if (arrow->backend->sink_)
-                arrow->backend->sink_->arrowPressed(arrow->control, arrow->direction);
-            return 0;
-        case WM_LBUTTONUP:
-            if (GetCapture() == window) ReleaseCapture();
-            release();
-            return 0;
-        case WM_CAPTURECHANGED:
-            release();
-            return 0;
-        default:
-            return DefWindowProcW(window, message, wParam, lParam);
-    }
-}
+void Win32Backend::setClipboardText(std::string_view text) { WriteClipboardText(window_, text); }
 
 }  // namespace win32
 

@@ -5,8 +5,8 @@
 
 #include <map>
 #include <memory>
-#include <vector>
 
+#include "platform/win32/win32_widgets.h"
 #include "toolkit/backend.h"
 
 namespace morvane::win32 {
@@ -28,6 +28,7 @@ public:
     void createWindow(const NativeWindow& window) override;
     Size showWindow() override;
     void moveWindow(Point position) override;
+    void relayoutWindow(const NativeWindow& window) override;
     ScreenRect windowFrame() override;
     void destroyWindow() override;
     void setControlText(int control, std::string_view text, Selection selection) override;
@@ -46,30 +47,29 @@ public:
     bool windowVisible() const { return window_ && IsWindowVisible(window_); }
     // The arrow button of a spin box: +1 the upper, -1 the lower.
     HWND arrow(int number, int direction) const;
+    // The DPI the window is laid out for.
+    unsigned dpi() const { return dpi_; }
 
 private:
-    struct Arrow {
-        Win32Backend* backend;
-        int control;
-        int direction;
-        bool pressed;
-    };
+    static constexpr UINT_PTR kRepeatTimer = 1;
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK ArrowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR id, DWORD_PTR self);
     LRESULT handleWindow(UINT message, WPARAM wParam, LPARAM lParam);
     bool handleKey(int control, UINT message, WPARAM wParam);
     bool handleFieldMouse(HWND field, int control, UINT message, LPARAM lParam);
+    void place(const NativeControl& control);
 
     HINSTANCE instance_;
-    HFONT font_ = nullptr;
+    unsigned dpi_ = 96;          // that the font was last measured at
+    HFONT font_ = nullptr;       // last measured
+    HFONT shownFont_ = nullptr;  // in the controls
+    bool scalePending_ = false;  // a new DPI, not yet reported
     HWND window_ = nullptr;
-    RECT panel_{};
+    Rect panel_;
     std::map<int, HWND> controls_;
-    std::map<int, std::pair<HWND, HWND>> arrows_;
-    std::vector<std::unique_ptr<Arrow>> arrowStates_;
+    std::multimap<int, std::unique_ptr<ArrowButton>> arrows_;  // a spin box's two
     InputSink* sink_ = nullptr;
     int focused_ = 0;  // the control the core last focused
     bool destroying_ = false;

@@ -4,31 +4,32 @@
 
 #include <algorithm>
 
+#include "platform/win32/win32_dpi.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_window_class.h"
 
 namespace morvane::win32 {
 namespace {
 
 constexpr wchar_t kClass[] = L"MorvaneMessage";
-constexpr int kMargin = 12;
+constexpr int kMargin = 12;  // at 96 DPI
 
 struct DialogState {
     HICON icon = nullptr;
+    int iconSize = 0;
+    int margin = 0;
     bool done = false;
 };
 
 LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* state = WindowObjectAs<DialogState>(window, message, lParam);
+    if (!state) return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
-        case WM_NCCREATE:
-            SetWindowLongPtrW(window, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(
-                                  reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-            break;
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(window, &paint);
-            DrawIcon(dc, kMargin, kMargin, state->icon);
+            DrawIconEx(dc, state->margin, state->margin, state->icon, state->iconSize,
+                       state->iconSize, 0, nullptr, DI_NORMAL);
             EndPaint(window, &paint);
             return 0;
         }
@@ -49,24 +50,11 @@ LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void RegisterOnce(HINSTANCE instance) {
-    static bool registered = false;
-    if (registered) return;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DialogProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
-    wc.lpszClassName = kClass;
-    RegisterClassW(&wc);
-    registered = true;
-}
-
 }  // namespace
 
-void RunMessageDialog(HWND owner, HFONT font, const MessageDialog& message) {
+void RunMessageDialog(HWND owner, HFONT font, unsigned dpi, const MessageDialog& message) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    RegisterOnce(instance);
+    RegisterWindowClass(kClass, DialogProc, true);
     DialogState state;
     state.icon = LoadIconW(nullptr, message.icon == StockIcon::Hand ? IDI_HAND : IDI_EXCLAMATION);
     const std::wstring text = Widen(message.text);
@@ -80,16 +68,19 @@ void RunMessageDialog(HWND owner, HFONT font, const MessageDialog& message) {
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
 
-    const int iconSize = GetSystemMetrics(SM_CXICON);
-    const int textLeft = kMargin + iconSize + kMargin;
+    const int iconSize = SystemMetric(SM_CXICON, dpi);
+    const int margin = Scaled(kMargin, dpi);
+    state.iconSize = iconSize;
+    state.margin = margin;
+    const int textLeft = margin + iconSize + margin;
     const int textHeight = std::max<int>(textRect.bottom, iconSize);
     const int buttonWidth = metrics.tmAveCharWidth * 12;
     const int buttonHeight = metrics.tmHeight * 7 / 4;
-    const int clientWidth = textLeft + message.wrapWidth + kMargin;
-    const int clientHeight = kMargin + textHeight + kMargin + buttonHeight + kMargin;
+    const int clientWidth = textLeft + message.wrapWidth + margin;
+    const int clientHeight = margin + textHeight + margin + buttonHeight + margin;
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
-    RECT outer{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&outer, style, FALSE, WS_EX_DLGMODALFRAME);
+    const RECT outer =
+        OuterRect({0, 0, clientWidth, clientHeight}, style, WS_EX_DLGMODALFRAME, dpi);
     const int width = outer.right - outer.left;
     const int height = outer.bottom - outer.top;
     const Point position = CentredPosition({width, height}, message.over);
@@ -98,11 +89,11 @@ void RunMessageDialog(HWND owner, HFONT font, const MessageDialog& message) {
         CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, Widen(message.caption).c_str(), style,
                         position.x, position.y, width, height, owner, nullptr, instance, &state);
     HWND label = CreateWindowExW(
-        0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft,
-        kMargin, message.wrapWidth, textRect.bottom, dialog, nullptr, instance, nullptr);
+        0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft, margin,
+        message.wrapWidth, textRect.bottom, dialog, nullptr, instance, nullptr);
     HWND ok = CreateWindowExW(
         0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-        (clientWidth - buttonWidth) / 2, clientHeight - kMargin - buttonHeight, buttonWidth,
+        (clientWidth - buttonWidth) / 2, clientHeight - margin - buttonHeight, buttonWidth,
         buttonHeight, dialog, reinterpret_cast<HMENU>(IDOK), instance, nullptr);
     SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

@@ -1,0 +1,161 @@
+// The window's and its controls' messages: every keystroke and click goes to the core, whose texts,
+// selections and focus come back to the controls.
+#include "platform/win32/win32_backend.h"
+// After the backend's header, which brings windows.h.
+#include <commctrl.h>
+
+#include "platform/win32/win32_key_translation.h"
+#include "platform/win32/win32_widgets.h"
+#include "platform/win32/win32_window_class.h"
+
+namespace morvane::win32 {
+namespace {
+
+bool ControlDown() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
+bool ShiftDown() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
+
+}  // namespace
+
+LRESULT CALLBACK Win32Backend::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = WindowObjectAs<Win32Backend>(window, message, lParam);
+    if (self && self->window_ == window) return self->handleWindow(message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT Win32Backend::handleWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window_, &paint);
+            PaintPanelEdge(dc, panel_);
+            EndPaint(window_, &paint);
+            return 0;
+        }
+        case WM_CTLCOLORSTATIC:
+            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_3DFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE));
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED && sink_) sink_->buttonPressed(LOWORD(wParam));
+            return 0;
+        case WM_TIMER:
+            if (wParam == kRepeatTimer) {
+                KillTimer(window_, kRepeatTimer);
+                if (sink_) sink_->timerElapsed();
+            }
+            return 0;
+        case WM_CLOSE:
+            // Closing is the core's decision: a close request becomes CloseWindow, like Esc.
+            if (!destroying_ && sink_) sink_->closeRequested();
+            return 0;
+        case WM_DPICHANGED: {
+            // Where the system moves the window for the new DPI, its frame drawn at that DPI; the
+            // core gives the size.
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            dpi_ = HIWORD(wParam);
+            if (sink_) {
+                sink_->scaleChanged();
+            } else {
+                scalePending_ = true;  // under a message dialog: once the core waits again
+            }
+            return 0;
+        }
+        case WM_ACTIVATE:
+            // Windows would focus the window itself on activation: the focus stays where the
+            // core put it.
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                if (HWND focus = control(focused_)) SetFocus(focus);
+                return 0;
+            }
+            break;
+        case WM_KEYDOWN:
+        case WM_CHAR:
+            // Keys that reach the window itself are for the control the core focused.
+            if (handleKey(focused_, message, wParam)) return 0;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+// Keys of a spin box, a button or the window: every one goes to the core; true when taken.
+bool Win32Backend::handleKey(int control, UINT message, WPARAM wParam) {
+    if (!sink_) return false;
+    if (message == WM_CHAR || message == WM_IME_CHAR) {
+        if (const auto press = TypedCharacter(static_cast<char32_t>(wParam)))
+            sink_->keyPressed(control, *press);
+        return true;
+    }
+    if (message != WM_KEYDOWN) return false;
+    if (const auto press =
+            TranslateKey(static_cast<unsigned>(wParam), {ControlDown(), ShiftDown()}))
+        sink_->keyPressed(control, *press);
+    return true;
+}
+
+// Clicks, drags and double-clicks in a field are reported as character indices.
+bool Win32Backend::handleFieldMouse(HWND field, int control, UINT message, LPARAM lParam) {
+    const LRESULT hit = SendMessageW(field, EM_CHARFROMPOS, 0, lParam);
+    const int at = LOWORD(hit);
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            SetCapture(field);
+            sink_->caretPlaced(control, at);
+            return true;
+        case WM_MOUSEMOVE:
+            if (GetCapture() == field) sink_->selectionDragged(control, at);
+            return true;
+        case WM_LBUTTONUP:
+            if (GetCapture() == field) ReleaseCapture();
+            return true;
+        case WM_LBUTTONDBLCLK:
+            sink_->doubleClicked(control, at);
+            return true;
+        default:
+            return false;
+    }
+}
+
+LRESULT CALLBACK Win32Backend::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<Win32Backend*>(data);
+    const int number = GetDlgCtrlID(hwnd);
+    const bool isField = self->arrows_.count(number) != 0;
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_CHAR:
+        case WM_IME_CHAR:
+            if (self->handleKey(number, message, wParam)) return 0;
+            break;
+        case WM_IME_COMPOSITION:
+            // The field would insert the composed text itself: the default handling turns it
+            // into WM_IME_CHAR, which goes to the core like a typed character.
+            if (isField) return DefWindowProcW(hwnd, message, wParam, lParam);
+            break;
+        case WM_KEYUP:
+            // A button presses itself when the space bar comes up; the core has decided already.
+            if (!isField && wParam == VK_SPACE) return 0;
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+            if (isField && self->sink_ && self->handleFieldMouse(hwnd, number, message, lParam))
+                return 0;
+            break;
+        case WM_CONTEXTMENU:
+        case WM_PASTE:
+        case WM_CUT:
+        case WM_CLEAR:
+        case WM_UNDO:
+            if (isField) return 0;
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace morvane::win32
