@@ -1,7 +1,8 @@
 # Writes CHANGELOG.md in Debian's changelog format, the one a Debian package must carry.
 # cmake -DCHANGELOG=<CHANGELOG.md> -DPACKAGE=<name> -DMAINTAINER=<name <address>> -DOUTPUT=<file>
-# -P debian_changelog.cmake. CHANGELOG.md heads each version "## <version> (<yyyy-mm-dd>)" and
-# lists its changes as "- " items, continued on lines indented by two spaces.
+# -P debian_changelog.cmake. CHANGELOG.md heads each version "## <version> (<yyyy-mm-dd>)", or
+# "(<yyyy-mm-dd> <hh:mm>)" in UTC so that versions of one day follow each other, and lists its
+# changes as "- " items, continued on lines indented by two spaces.
 cmake_minimum_required(VERSION 3.25)
 
 # CMake lists split at semicolons: the text carries them as another character until it is written.
@@ -34,7 +35,7 @@ endmacro()
 macro(end_version)
   end_item()
   if(DEFINED version_date)
-    execute_process(COMMAND date -u -R -d ${version_date} OUTPUT_VARIABLE stamp
+    execute_process(COMMAND date -u -R -d "${version_date}" OUTPUT_VARIABLE stamp
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     string(APPEND output "\n -- ${MAINTAINER}  ${stamp}\n")
   endif()
@@ -45,13 +46,13 @@ string(REPLACE ";" "${semicolon}" text "${text}")
 string(REPLACE "`" "" text "${text}")
 string(REPLACE "\n" ";" lines "${text}")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^## ([^ ]+) \\(([0-9-]+)\\)$")
+  if(line MATCHES "^## ([^ ]+) \\(([0-9-]+( [0-9][0-9]:[0-9][0-9])?)\\)$")
     end_version()
     if(output)
       string(APPEND output "\n")
     endif()
     string(APPEND output "${PACKAGE} (${CMAKE_MATCH_1}) unstable${semicolon} urgency=medium\n\n")
-    set(version_date ${CMAKE_MATCH_2})
+    set(version_date "${CMAKE_MATCH_2}")
   elseif(line MATCHES "^## ")
     message(FATAL_ERROR "${CHANGELOG}: a version heading without its date: ${line}")
   elseif(line MATCHES "^- (.*)")
