@@ -22,9 +22,9 @@
 // from inside any other call, and never again before the sink's call has returned. The sink may
 // call back into the backend (setControlText, setFocus, beep, startTimer, stopTimer, the
 // clipboard, and from scaleChanged the layout's calls of step 5), but never waitForInput.
-// showMessage runs the dialog's own modal loop: while it is up nothing of the window is reported (its input, its close request and its timer wait or are
-// dropped; a scaleChanged waits for the next waitForInput), and showMessage returns only when the
-// person has dismissed the dialog. A front-end whose toolkit scales by itself (Qt) never reports
+// showMessage runs the dialog's own modal loop: while it is up nothing of the window is reported
+// (its input, its close request and its timer wait or are dropped; a scaleChanged waits for the
+// next waitForInput), and showMessage returns only when the person has dismissed the dialog. A front-end whose toolkit scales by itself (Qt) never reports
 // scaleChanged.
 //
 // Focus. The core owns the focus: it decides which control has it, moves it on Tab, on a click and
