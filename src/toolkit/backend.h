@@ -24,8 +24,8 @@
 // clipboard, and from scaleChanged the layout's calls of step 5), but never waitForInput.
 // showMessage runs the dialog's own modal loop: while it is up nothing of the window is reported
 // (its input, its close request and its timer wait or are dropped; a scaleChanged waits for the
-// next waitForInput), and showMessage returns only when the person has dismissed the dialog. A front-end whose toolkit scales by itself (Qt) never reports
-// scaleChanged.
+// next waitForInput), and showMessage returns only when the person has dismissed the dialog. A
+// front-end whose toolkit scales by itself (Qt) never reports scaleChanged.
 //
 // Focus. The core owns the focus: it decides which control has it, moves it on Tab, on a click and
 // on an arrow, and tells the backend through setFocus. A front-end never moves the focus by itself
