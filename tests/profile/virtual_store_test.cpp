@@ -119,9 +119,10 @@ TEST_F(VirtualStoreFiles, WithoutACopyTheOriginalIsReadAndSaved) {
 }
 
 #ifdef MORVANE_FAULT_INJECTION
-// Wine grants every access to its files, so the refusal is the one Windows gives a standard user.
+// Wine grants every access to its files, so the refusal is the one Windows gives a standard user
+// who opens a file under Program Files for writing.
 TEST_F(VirtualStoreFiles, AnOriginalRefusedForLackOfAccessIsSavedAsANewCopy) {
-    fault::FailNext(fault::Operation::CreateTemporary, ERROR_ACCESS_DENIED);
+    fault::FailNext(fault::Operation::OpenExisting, ERROR_ACCESS_DENIED);
     ASSERT_TRUE(PositionStore::Write(kNewValues));
     EXPECT_EQ(ReadBytes(copy_), kSaved) << "the copy starts from the original's lines";
     EXPECT_EQ(ReadBytes(ide_ / "c5ee.ini"), kOriginal);
