@@ -17,3 +17,4 @@ cmake --build --preset windows-i686 --target morvane
 (cd build/windows-i686 && cpack -B "$out" >/dev/null)
 rm -rf "$out/_CPack_Packages"
 ls -l "$out"
+stat -c '%s bytes: %n' build/windows/src/morvane.exe build/windows-i686/src/morvane.exe

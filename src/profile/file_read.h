@@ -3,11 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "profile/native_path.h"
 
 namespace morvane::profile {
 
@@ -53,8 +54,7 @@ enum class ReadMethod { MapLargeFiles, Copy };
 
 // A FIFO or a device is refused before anything is read from it; the size is checked before any
 // memory is taken, and a file that grows past the limit while it is read is too large.
-FileRead ReadRegularFile(const std::filesystem::path& path,
-                         ReadMethod method = ReadMethod::MapLargeFiles);
+FileRead ReadRegularFile(const NativePath& path, ReadMethod method = ReadMethod::MapLargeFiles);
 
 // Names the size: "the file is 64.0 GiB, more than the 1 GiB that Morvane reads".
 std::string TooLargeReason(std::uint64_t bytes);

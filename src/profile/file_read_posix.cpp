@@ -145,8 +145,8 @@ std::unique_ptr<GuardedMapping> Map(int fd, std::size_t size) {
 
 }  // namespace
 
-FileRead ReadRegularFile(const fs::path& path, ReadMethod method) {
-    const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+FileRead ReadRegularFile(const NativePath& path, ReadMethod method) {
+    const int opened = ::open(path.utf8().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (opened < 0) {
         if (errno == ENOENT) return {};
         return {ReadStatus::Unreadable, {}, std::strerror(errno)};

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "profile/file_read.h"
+#include "profile/win32_file.h"
 
 namespace morvane::profile {
 namespace {
@@ -24,7 +25,7 @@ struct HandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
 
-bool IsDirectory(const std::filesystem::path& path) {
+bool IsDirectory(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -33,14 +34,15 @@ bool IsDirectory(const std::filesystem::path& path) {
 
 // A view of a mapping would buy little here: Windows refuses to cut a mapped file, and the IDE
 // saving while one is open would then fail. Plain reads leave the file free.
-FileRead ReadRegularFile(const std::filesystem::path& path, ReadMethod) {
-    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ,
+FileRead ReadRegularFile(const NativePath& path, ReadMethod) {
+    const std::wstring wide = win32::Wide(path.utf8());
+    const HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
-        if (IsDirectory(path)) return {ReadStatus::Unreadable, {}, "it is a directory"};
+        if (IsDirectory(wide)) return {ReadStatus::Unreadable, {}, "it is a directory"};
         return {ReadStatus::Unreadable, {}, ReadErrorText(error)};
     }
     const std::unique_ptr<void, HandleCloser> file(opened);

@@ -1,8 +1,11 @@
-// Where Morvane's own files live on POSIX systems: the settings and the state directory.
+// POSIX path calls of the profile service: where Morvane's own files live, and what a name means.
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "profile/file_system.h"
 
@@ -32,13 +35,48 @@ fs::path XdgDirectory(const char* variable, const char* fallback) {
 
 }  // namespace
 
-fs::path WindowsDirectory() {
+NativePath WindowsDirectory() {
     const fs::path dir = XdgDirectory("XDG_CONFIG_HOME", ".config");
     std::error_code ec;
     fs::create_directories(dir, ec);
-    return dir;
+    return dir.string();
 }
 
-fs::path StateDirectory() { return XdgDirectory("XDG_STATE_HOME", ".local/state") / "morvane"; }
+NativePath StateDirectory() {
+    return (XdgDirectory("XDG_STATE_HOME", ".local/state") / "morvane").string();
+}
+
+bool IsUsableName(std::string_view) { return true; }
+
+std::optional<NativePath> AbsolutePath(std::string_view name, std::string& problem) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fs::path(name), ec);
+    if (ec) {
+        problem = ec == std::errc::no_such_file_or_directory
+                      ? "the current directory no longer exists"
+                      : "the current directory cannot be found: " + ec.message();
+        return std::nullopt;
+    }
+    return absolute.lexically_normal().string();
+}
+
+bool Exists(const NativePath& path) {
+    struct stat st {};
+    return ::lstat(path.utf8().c_str(), &st) == 0;
+}
+
+std::vector<std::string> NamesIn(const NativePath& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.utf8(), ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    return names;
+}
+
+void CreateDirectories(const NativePath& folder) {
+    std::error_code ec;
+    fs::create_directories(folder.utf8(), ec);
+}
 
 }  // namespace morvane::profile

@@ -1,5 +1,5 @@
-// Win32 file calls of the profile service: shared reads, and saves that keep the file what it
-// was: a replacement by ReplaceFileW, or an update in place behind a journal.
+// Win32 file calls of the profile service: what a name means, and saves that keep the file what
+// it was: a replacement by ReplaceFileW, or an update in place behind a journal.
 #include <windows.h>
 
 #include <string>
@@ -12,7 +12,6 @@
 namespace morvane::profile {
 namespace {
 
-namespace fs = std::filesystem;
 using fault::Operation;
 using win32::Failed;
 using win32::Failure;
@@ -46,11 +45,13 @@ DWORD Injected(Operation operation, Call call) {
 constexpr std::optional<WriteResult> kUpdateInPlace = std::nullopt;
 
 // Writes a new file beside the old one and puts it in its place.
-std::optional<WriteResult> Replace(const fs::path& path, const win32::FileIdentity* old,
+std::optional<WriteResult> Replace(const NativePath& target, const win32::FileIdentity* old,
                                    std::span<const std::string_view> pieces) {
-    win32::RemoveStaleTemporaries(path);
-    const fs::path temp = path.parent_path() /
-                          (win32::TemporaryPrefix(path) + std::to_wstring(GetCurrentProcessId()));
+    win32::RemoveStaleTemporaries(target);
+    const std::wstring path = win32::Wide(target.utf8());
+    const std::wstring temp = win32::Wide(
+        (target.parent() / (win32::TemporaryPrefix(target) + std::to_string(GetCurrentProcessId())))
+            .utf8());
     // No sharing while it is written: a later save's clean-up then leaves it alone.
     Handle file;
     DWORD error = Failed(Operation::CreateTemporary, [&] {
@@ -112,7 +113,8 @@ std::optional<WriteResult> Replace(const fs::path& path, const win32::FileIdenti
 
 }  // namespace
 
-WriteResult SaveFile(const fs::path& path, std::span<const std::string_view> pieces) {
+WriteResult SaveFile(const NativePath& target, std::span<const std::string_view> pieces) {
+    const std::wstring path = win32::Wide(target.utf8());
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     bool exists = true;
     DWORD error = Failed(Operation::ReadPermissions, [&] {
@@ -121,7 +123,7 @@ WriteResult SaveFile(const fs::path& path, std::span<const std::string_view> pie
         return exists || GetLastError() == ERROR_FILE_NOT_FOUND;
     });
     if (error) return Failure(error);
-    if (!exists) return *Replace(path, nullptr, pieces);
+    if (!exists) return *Replace(target, nullptr, pieces);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return WriteResult::Failure("it is not a regular file");
     if (attributes & FILE_ATTRIBUTE_READONLY) return WriteResult::Failure("the file is read-only");
@@ -145,7 +147,7 @@ WriteResult SaveFile(const fs::path& path, std::span<const std::string_view> pie
     // A second hard link would keep the old bytes if a new file took this name.
     if (identity->links == 1) {
         file.Close();
-        if (auto replaced = Replace(path, &*identity, pieces)) return *replaced;
+        if (auto replaced = Replace(target, &*identity, pieces)) return *replaced;
         error = Failed(Operation::OpenExisting, [&] {
             file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -153,24 +155,60 @@ WriteResult SaveFile(const fs::path& path, std::span<const std::string_view> pie
             return file.valid();
         });
         if (error) return Failure(error);
-        return win32::UpdateInPlace(path, file.get(), *identity, pieces, /*journalBeside=*/false);
+        return win32::UpdateInPlace(target, file.get(), *identity, pieces, /*journalBeside=*/false);
     }
-    return win32::UpdateInPlace(path, file.get(), *identity, pieces, /*journalBeside=*/true);
+    return win32::UpdateInPlace(target, file.get(), *identity, pieces, /*journalBeside=*/true);
 }
 
-fs::path WindowsDirectory() {
+NativePath WindowsDirectory() {
     wchar_t buffer[MAX_PATH + 1];
     const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH + 1);
-    return length > 0 && length <= MAX_PATH ? fs::path(std::wstring(buffer, length))
-                                            : fs::path(L"C:\\Windows");
+    return length > 0 && length <= MAX_PATH ? win32::FromWide(std::wstring_view(buffer, length))
+                                            : NativePath("C:\\Windows");
 }
 
-fs::path StateDirectory() {
+NativePath StateDirectory() {
     wchar_t buffer[MAX_PATH + 1];
     const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, MAX_PATH + 1);
-    const fs::path base = length > 0 && length <= MAX_PATH ? fs::path(std::wstring(buffer, length))
-                                                           : WindowsDirectory().parent_path();
-    return base / L"Morvane";
+    const NativePath base = length > 0 && length <= MAX_PATH
+                                ? win32::FromWide(std::wstring_view(buffer, length))
+                                : WindowsDirectory().parent();
+    return base / "Morvane";
+}
+
+bool IsUsableName(std::string_view name) { return win32::IsWide(name); }
+
+std::optional<NativePath> AbsolutePath(std::string_view name, std::string& problem) {
+    auto absolute = win32::FullPathName(name);
+    if (!absolute)
+        problem = "the current directory cannot be found: " + win32::ErrorText(GetLastError());
+    return absolute;
+}
+
+bool Exists(const NativePath& path) {
+    return GetFileAttributesW(win32::Wide(path.utf8()).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> NamesIn(const NativePath& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(win32::Wide((folder / "*").utf8()).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring_view name(found.cFileName);
+        if (name != L"." && name != L"..") names.push_back(win32::FromWide(name).utf8());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+void CreateDirectories(const NativePath& folder) {
+    const std::wstring wide = win32::Wide(folder.utf8());
+    if (CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() != ERROR_PATH_NOT_FOUND) return;
+    const NativePath above = folder.parent();
+    if (above.empty() || above == folder) return;
+    CreateDirectories(above);
+    CreateDirectoryW(wide.c_str(), nullptr);
 }
 
 }  // namespace morvane::profile

@@ -121,12 +121,18 @@ fs::path JournalBeside(const fs::path& target) {
 }
 
 fs::path JournalInStateDirectory(const fs::path& target) {
-    const std::string full = JournalTarget(target);
+    const std::string full = JournalTarget(target.string());
     const std::string_view piece(full);
-    char id[17];
-    std::snprintf(id, sizeof id, "%016llx",
-                  static_cast<unsigned long long>(DigestOf(std::span(&piece, 1))));
-    return StateDirectory() / (target.filename().string() + "-" + id + ".journal");
+    const std::string id = SixteenHexDigits(DigestOf(std::span(&piece, 1)));
+    return fs::path(StateDirectory().utf8()) / (target.filename().string() + "-" + id + ".journal");
 }
 
 }  // namespace morvane::profile::posix
+
+namespace morvane::profile {
+
+std::string JournalTarget(const NativePath& file) {
+    return std::filesystem::absolute(file.utf8()).lexically_normal().string();
+}
+
+}  // namespace morvane::profile

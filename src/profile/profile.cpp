@@ -47,7 +47,7 @@ std::string Refusal(std::span<const KeyValue> values, std::string_view section) 
 // Reads the file and makes something of it with `use`; where the file was cut or grew under its
 // mapping meanwhile, that is made again from a copy. What `use` makes must not point into the file.
 template <typename Use>
-auto UseFile(const std::filesystem::path& path, Use use) {
+auto UseFile(const NativePath& path, Use use) {
     const FileRead read = ReadRegularFile(path);
     auto made = use(read);
     if (read.bytes.Changed()) made = use(ReadRegularFile(path, ReadMethod::Copy));
@@ -56,7 +56,7 @@ auto UseFile(const std::filesystem::path& path, Use use) {
 
 // Plans the update over the bytes read and writes it to `to`; nullopt where the file changed size
 // under its mapping before all of them were written, so that they are to be read again.
-std::optional<WriteResult> WriteOver(const std::filesystem::path& to, std::string_view section,
+std::optional<WriteResult> WriteOver(const NativePath& to, std::string_view section,
                                      std::span<const KeyValue> values, const FileRead& read) {
     if (read.status == ReadStatus::TooLarge) return WriteResult::Failure(read.reason);
     if (read.status == ReadStatus::Unreadable) {
@@ -73,8 +73,8 @@ std::optional<WriteResult> WriteOver(const std::filesystem::path& to, std::strin
 }
 
 // The file at `from` with the keys set, saved to `to` (the same file, or its VirtualStore copy).
-WriteResult SaveEdited(const std::filesystem::path& from, const std::filesystem::path& to,
-                       std::string_view section, std::span<const KeyValue> values) {
+WriteResult SaveEdited(const NativePath& from, const NativePath& to, std::string_view section,
+                       std::span<const KeyValue> values) {
     if (auto result = WriteOver(to, section, values, ReadRegularFile(from))) return *result;
     return *WriteOver(to, section, values, ReadRegularFile(from, ReadMethod::Copy));
 }
@@ -135,7 +135,7 @@ WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> val
     const ProfileLocation location = ResolveProfilePath(fileName);
     if (location.path.empty()) return WriteResult::Failure(location.problem);
     RecoverInterruptedSave(location.path);
-    const std::filesystem::path& copy = location.virtualStoreCopy;
+    const NativePath& copy = location.virtualStoreCopy;
     try {
         WriteResult written = SaveEdited(location.path, location.path, section, values);
         if (written || copy.empty()) return written;
@@ -144,8 +144,7 @@ WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> val
                              ", cannot be written: " + written.reason;
         } else if (written.accessDenied) {
             // As Windows does for the IDE: the refused save goes to the copy, made from the original.
-            std::error_code ec;
-            std::filesystem::create_directories(copy.parent_path(), ec);
+            CreateDirectories(copy.parent());
             written = SaveEdited(location.path, copy, section, values);
             if (!written) {
                 written.reason = "access is denied, and its VirtualStore copy, " +

@@ -1,9 +1,10 @@
 // Where a settings file name points: the current directory, or the Windows directory.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "profile/native_path.h"
 
 namespace morvane::profile {
 
@@ -11,11 +12,11 @@ namespace morvane::profile {
 struct ProfileLocation {
     // The file read and saved: on Windows its VirtualStore copy when that exists. Empty when the
     // name cannot be resolved, and `problem` says why.
-    std::filesystem::path path;
+    NativePath path;
     // The file's VirtualStore copy, whether it exists or not: where a save that the original
     // refuses for lack of access goes, as the system would redirect the IDE's own write. Empty
     // where the system redirects nothing.
-    std::filesystem::path virtualStoreCopy;
+    NativePath virtualStoreCopy;
     std::string problem;
 };
 
@@ -26,6 +27,6 @@ struct ProfileLocation {
 ProfileLocation ResolveProfilePath(std::string_view fileName);
 
 // The path as UTF-8 text for a message.
-std::string DisplayName(const std::filesystem::path& path);
+std::string DisplayName(const NativePath& path);
 
 }  // namespace morvane::profile

@@ -85,7 +85,7 @@ private:
 WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
                           std::span<const std::string_view> pieces) {
     SaveJournal journal;
-    journal.target = JournalTarget(target);
+    journal.target = JournalTarget(target.string());
     journal.volume = static_cast<std::uint64_t>(st.st_dev);
     journal.fileId = static_cast<std::uint64_t>(st.st_ino);
     journal.oldLength = static_cast<std::uint64_t>(st.st_size);
@@ -120,8 +120,9 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     const bool beside = DirectoryTakesNewFiles(DirectoryOf(target));
     if (!beside) {
         std::error_code ec;
-        if (fs::create_directories(StateDirectory(), ec)) {
-            fs::permissions(StateDirectory(), fs::perms::owner_all, ec);
+        const fs::path state = StateDirectory().utf8();
+        if (fs::create_directories(state, ec)) {
+            fs::permissions(state, fs::perms::owner_all, ec);
         }
     }
     JournalFile journalFile(beside ? JournalBeside(target) : JournalInStateDirectory(target));

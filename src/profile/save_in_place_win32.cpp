@@ -11,7 +11,6 @@
 namespace morvane::profile::win32 {
 namespace {
 
-namespace fs = std::filesystem;
 using fault::Operation;
 
 bool SetLength(HANDLE file, std::uint64_t length) {
@@ -36,7 +35,8 @@ public:
         file_.Close();
         DeleteFileW(path_.c_str());
     }
-    DWORD Write(const fs::path& path, const std::string& bytes) {
+    DWORD Write(const NativePath& journal, const std::string& bytes) {
+        const std::wstring path = Wide(journal.utf8());
         DWORD error = Failed(Operation::CreateJournal, [&] {
             file_.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_HIDDEN, nullptr));
@@ -58,17 +58,17 @@ public:
     }
 
 private:
-    fs::path path_;
+    std::wstring path_;
     Handle file_;
     bool keep_ = false;
 };
 
 // Puts the file right by one journal; true when the journal has done its work and may go.
-bool Replay(const fs::path& target, const std::string& bytes) {
+bool Replay(const NativePath& target, const std::string& bytes) {
     const auto journal = DecodeJournal(bytes);
     if (!journal) return true;  // torn while written: the file was not touched yet
     if (journal->target != JournalTarget(target)) return false;
-    Handle file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
+    Handle file(CreateFileW(Wide(target.utf8()).c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -87,9 +87,9 @@ bool Replay(const fs::path& target, const std::string& bytes) {
     return PutBack(file.get(), *journal);
 }
 
-std::optional<std::string> ReadJournal(const fs::path& path) {
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+std::optional<std::string> ReadJournal(const NativePath& path) {
+    Handle file(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return std::nullopt;
     const auto identity = IdentityOf(file.get());
     std::string bytes;
@@ -101,7 +101,7 @@ std::optional<std::string> ReadJournal(const fs::path& path) {
 
 }  // namespace
 
-WriteResult UpdateInPlace(const fs::path& target, HANDLE file, const FileIdentity& identity,
+WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdentity& identity,
                           std::span<const std::string_view> pieces, bool journalBeside) {
     SaveJournal journal;
     journal.target = JournalTarget(target);
@@ -136,7 +136,7 @@ WriteResult UpdateInPlace(const fs::path& target, HANDLE file, const FileIdentit
     const std::string bytes = EncodeJournal(journal);
     error = journalBeside ? journalFile.Write(JournalBeside(target), bytes) : ERROR_ACCESS_DENIED;
     if (error == ERROR_ACCESS_DENIED) {
-        CreateDirectoryW(StateDirectory().c_str(), nullptr);
+        CreateDirectoryW(Wide(StateDirectory().utf8()).c_str(), nullptr);
         error = journalFile.Write(JournalInStateDirectory(target), bytes);
     }
     if (error == ERROR_FILE_EXISTS)
@@ -157,19 +157,21 @@ WriteResult UpdateInPlace(const fs::path& target, HANDLE file, const FileIdentit
     return WriteResult::Success();
 }
 
-void RemoveStaleTemporaries(const fs::path& target) {
-    const std::wstring prefix = TemporaryPrefix(target);
+void RemoveStaleTemporaries(const NativePath& target) {
+    const NativePath folder = target.parent();
+    const std::string prefix = TemporaryPrefix(target);
+    const std::wstring journal = Wide(prefix + "journal");
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW((target.parent_path() / (prefix + L"*")).c_str(), &found);
+    const HANDLE search = FindFirstFileW(Wide((folder / (prefix + "*")).utf8()).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        const std::wstring name = found.cFileName;
-        if (name == prefix + L"journal" || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const std::wstring_view name(found.cFileName);
+        if (name == journal || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             continue;
         }
         // A save still writing it holds it without sharing, so this open fails for it.
-        Handle leftover(CreateFileW((target.parent_path() / name).c_str(), DELETE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        Handle leftover(CreateFileW(Wide((folder / FromWide(name).utf8()).utf8()).c_str(), DELETE,
+                                    0, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
@@ -178,10 +180,10 @@ void RemoveStaleTemporaries(const fs::path& target) {
 
 namespace morvane::profile {
 
-void RecoverInterruptedSave(const std::filesystem::path& path) {
+void RecoverInterruptedSave(const NativePath& path) {
     for (const auto& journal : {win32::JournalBeside(path), win32::JournalInStateDirectory(path)}) {
         const auto bytes = win32::ReadJournal(journal);
-        if (bytes && win32::Replay(path, *bytes)) DeleteFileW(journal.c_str());
+        if (bytes && win32::Replay(path, *bytes)) DeleteFileW(win32::Wide(journal.utf8()).c_str());
     }
     win32::RemoveStaleTemporaries(path);
 }

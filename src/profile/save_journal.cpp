@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 namespace morvane::profile {
@@ -13,12 +12,6 @@ constexpr std::string_view kMagic = "morvane save journal 1\n";
 
 // FNV-1a: enough to tell a torn write from a whole one, which is all it is asked here.
 constexpr std::uint64_t kPrime = 1099511628211ull;
-
-std::string Hex(std::uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
 
 // Reads one number and the blank or line break after it.
 bool TakeNumber(std::string_view& in, std::uint64_t& value, int base = 10) {
@@ -30,6 +23,14 @@ bool TakeNumber(std::string_view& in, std::uint64_t& value, int base = 10) {
 
 }  // namespace
 
+std::string SixteenHexDigits(std::uint64_t value) {
+    std::string text(16, '0');
+    for (std::size_t i = text.size(); i > 0 && value != 0; --i, value >>= 4) {
+        text[i - 1] = "0123456789abcdef"[value & 0xf];
+    }
+    return text;
+}
+
 void Digest::Add(std::string_view bytes) {
     for (const char c : bytes) state_ = (state_ ^ static_cast<unsigned char>(c)) * kPrime;
 }
@@ -38,11 +39,6 @@ std::uint64_t DigestOf(std::span<const std::string_view> pieces) {
     Digest digest;
     for (std::string_view piece : pieces) digest.Add(piece);
     return digest.value();
-}
-
-std::string JournalTarget(const std::filesystem::path& file) {
-    const std::u8string text = std::filesystem::absolute(file).lexically_normal().u8string();
-    return std::string(text.begin(), text.end());
 }
 
 std::uint64_t TotalSize(std::span<const std::string_view> pieces) {
@@ -92,12 +88,12 @@ std::string EncodeJournal(const SaveJournal& j) {
                                   static_cast<std::uint64_t>(j.oldTail.size())}) {
         out += std::to_string(n) + ' ';
     }
-    out += Hex(j.newTailDigest) + '\n';
+    out += SixteenHexDigits(j.newTailDigest) + '\n';
     out += j.target;
     out += j.oldTail;
     Digest digest;
     digest.Add(out);
-    return out + Hex(digest.value()) + '\n';
+    return out + SixteenHexDigits(digest.value()) + '\n';
 }
 
 std::optional<SaveJournal> DecodeJournal(std::string_view bytes) {

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "profile/native_path.h"
 
 namespace morvane::profile {
 
@@ -39,8 +40,11 @@ private:
 
 std::uint64_t DigestOf(std::span<const std::string_view> pieces);
 
-// How a journal names its file: the absolute path in UTF-8.
-std::string JournalTarget(const std::filesystem::path& file);
+// The value as sixteen lower-case hexadecimal digits, as a journal and its name spell a digest.
+std::string SixteenHexDigits(std::uint64_t value);
+
+// How a journal names its file: the absolute path in UTF-8 (the OS seam makes it absolute).
+std::string JournalTarget(const NativePath& file);
 
 std::uint64_t TotalSize(std::span<const std::string_view> pieces);
 

@@ -206,9 +206,9 @@ std::optional<WriteResult> OpenExisting(const fs::path& target, Existing& old, b
 
 }  // namespace
 
-WriteResult SaveFile(const fs::path& path, std::span<const std::string_view> pieces) {
+WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> pieces) {
     std::string why;
-    const auto target = posix::FollowLinksSafely(path, why);
+    const auto target = posix::FollowLinksSafely(path.utf8(), why);
     if (!target) return WriteResult::Failure(why);
     const fs::path dir = posix::DirectoryOf(*target);
 

@@ -38,7 +38,7 @@ bool Replay(const fs::path& target, const std::string& bytes) {
     const auto journal = DecodeJournal(bytes);
     // A torn journal was being written when the save stopped: the file was not touched yet.
     if (!journal) return true;
-    if (journal->target != JournalTarget(target)) return false;
+    if (journal->target != JournalTarget(target.string())) return false;
     Descriptor fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!fd.valid()) return errno == ENOENT;
@@ -92,9 +92,9 @@ void RemoveStaleTemporaries(const fs::path& target) {
 
 namespace morvane::profile {
 
-void RecoverInterruptedSave(const std::filesystem::path& path) {
+void RecoverInterruptedSave(const NativePath& path) {
     std::string why;
-    const auto target = posix::FollowLinksSafely(path, why);
+    const auto target = posix::FollowLinksSafely(path.utf8(), why);
     if (!target) return;
     posix::ReplayJournals(*target);
     posix::RemoveStaleTemporaries(*target);

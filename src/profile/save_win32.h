@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <filesystem>
 #include <span>
 #include <string_view>
 
@@ -15,11 +14,10 @@ namespace morvane::profile::win32 {
 
 // Rewrites the open file from its first changed byte on, after a journal of the bytes it
 // overwrites has been flushed: beside the file when `journalBeside`, else in the state directory.
-WriteResult UpdateInPlace(const std::filesystem::path& target, HANDLE file,
-                          const FileIdentity& identity, std::span<const std::string_view> pieces,
-                          bool journalBeside);
+WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdentity& identity,
+                          std::span<const std::string_view> pieces, bool journalBeside);
 
 // Removes the temporary files of `target`'s saves that no running save holds open.
-void RemoveStaleTemporaries(const std::filesystem::path& target);
+void RemoveStaleTemporaries(const NativePath& target);
 
 }  // namespace morvane::profile::win32

@@ -18,8 +18,8 @@
 namespace morvane::profile {
 namespace {
 
-using Text = std::filesystem::path::string_type;
-using Char = Text::value_type;
+using Text = std::string;
+using Char = char;
 
 bool IsSeparator(Char c) { return c == '\\' || c == '/'; }
 
@@ -52,16 +52,15 @@ bool IsInside(const Text& file, const Text& folder) {
 
 }  // namespace
 
-std::filesystem::path VirtualStoreCopy(const std::filesystem::path& file,
-                                       const VirtualizedFolders& folders) {
-    const Text& text = file.native();
-    const Text store = WithoutTrailingSeparators(folders.store.native());
+NativePath VirtualStoreCopy(const NativePath& file, const VirtualizedFolders& folders) {
+    const Text& text = file.utf8();
+    const Text store = WithoutTrailingSeparators(folders.store.utf8());
     if (!IsOnDrive(text) || !IsOnDrive(store)) return {};
     const bool virtualized = std::any_of(
         folders.roots.begin(), folders.roots.end(),
-        [&](const auto& root) { return IsInside(text, WithoutTrailingSeparators(root.native())); });
+        [&](const auto& root) { return IsInside(text, WithoutTrailingSeparators(root.utf8())); });
     if (!virtualized || IsInside(text, store)) return {};
-    return std::filesystem::path(store + text.substr(2));
+    return NativePath(store + text.substr(2));
 }
 
 }  // namespace morvane::profile

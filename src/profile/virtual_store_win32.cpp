@@ -5,23 +5,24 @@
 #include <string>
 
 #include "profile/virtual_store.h"
+#include "profile/win32_file.h"
 
 namespace morvane::profile {
 namespace {
 
-std::filesystem::path KnownFolder(REFKNOWNFOLDERID id) {
+NativePath KnownFolder(REFKNOWNFOLDERID id) {
     PWSTR folder = nullptr;
-    std::filesystem::path path;
-    if (SHGetKnownFolderPath(id, 0, nullptr, &folder) == S_OK) path = folder;
+    NativePath path;
+    if (SHGetKnownFolderPath(id, 0, nullptr, &folder) == S_OK) path = win32::FromWide(folder);
     CoTaskMemFree(folder);
     return path;
 }
 
-std::filesystem::path EnvironmentFolder(const wchar_t* name) {
+NativePath EnvironmentFolder(const wchar_t* name) {
     wchar_t buffer[MAX_PATH + 1];
     const DWORD length = GetEnvironmentVariableW(name, buffer, MAX_PATH + 1);
-    return length > 0 && length <= MAX_PATH ? std::filesystem::path(std::wstring(buffer, length))
-                                            : std::filesystem::path();
+    return length > 0 && length <= MAX_PATH ? win32::FromWide(std::wstring_view(buffer, length))
+                                            : NativePath();
 }
 
 }  // namespace
@@ -30,15 +31,16 @@ VirtualizedFolders SystemVirtualizedFolders() {
     VirtualizedFolders folders;
     wchar_t windows[MAX_PATH + 1];
     const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
-    if (length > 0 && length <= MAX_PATH) folders.roots.emplace_back(std::wstring(windows, length));
+    if (length > 0 && length <= MAX_PATH)
+        folders.roots.push_back(win32::FromWide(std::wstring_view(windows, length)));
     folders.roots.push_back(KnownFolder(FOLDERID_ProgramFiles));
     folders.roots.push_back(KnownFolder(FOLDERID_ProgramFilesX86));
     // A 32-bit program is shown "Program Files (x86)" as its Program Files; the 64-bit one is
     // virtualized all the same.
     folders.roots.push_back(EnvironmentFolder(L"ProgramW6432"));
     folders.roots.push_back(KnownFolder(FOLDERID_ProgramData));
-    const std::filesystem::path local = KnownFolder(FOLDERID_LocalAppData);
-    if (!local.empty()) folders.store = local / L"VirtualStore";
+    const NativePath local = KnownFolder(FOLDERID_LocalAppData);
+    if (!local.empty()) folders.store = local / "VirtualStore";
     return folders;
 }
 

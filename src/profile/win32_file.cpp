@@ -1,15 +1,13 @@
-// Win32 helpers of the save path: error texts, positioned I/O, file identity, journal names.
+// Win32 helpers of the profile service: path text, error texts, positioned I/O, file identity,
+// journal names.
 #include "profile/win32_file.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "profile/file_system.h"
 #include "profile/save_journal.h"
 
 namespace morvane::profile::win32 {
-
-namespace fs = std::filesystem;
 
 std::string ErrorText(DWORD error) {
     switch (error) {
@@ -28,6 +26,74 @@ std::string ErrorText(DWORD error) {
         default:
             return "Windows error " + std::to_string(error);
     }
+}
+
+namespace {
+
+// Decodes UTF-8, taking a surrogate code unit's own three-byte sequence as that code unit.
+std::optional<std::wstring> Utf16Of(std::string_view utf8) {
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    std::wstring out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t more = lead < 0x80             ? 0
+                                 : (lead & 0xe0) == 0xc0 ? 1
+                                 : (lead & 0xf0) == 0xe0 ? 2
+                                 : (lead & 0xf8) == 0xf0 ? 3
+                                                         : 4;
+        if (more == 4 || utf8.size() - i <= more) return std::nullopt;
+        char32_t c = more == 0 ? lead : lead & (0x3fu >> more);
+        for (std::size_t k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            if ((next & 0xc0) != 0x80) return std::nullopt;
+            c = (c << 6) | (next & 0x3fu);
+        }
+        if (c < kLeast[more] || c > 0x10ffff) return std::nullopt;
+        if (c >= 0x10000) {
+            out += static_cast<wchar_t>(0xd800 + ((c - 0x10000) >> 10));
+            out += static_cast<wchar_t>(0xdc00 + ((c - 0x10000) & 0x3ff));
+        } else {
+            out += static_cast<wchar_t>(c);
+        }
+        i += more + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::wstring Wide(std::string_view utf8) { return Utf16Of(utf8).value_or(std::wstring()); }
+
+bool IsWide(std::string_view utf8) { return Utf16Of(utf8).has_value(); }
+
+NativePath FromWide(std::wstring_view wide) {
+    std::string out;
+    out.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = static_cast<char16_t>(wide[i]);
+        const bool paired = c >= 0xd800 && c < 0xdc00 && i + 1 < wide.size() &&
+                            static_cast<char16_t>(wide[i + 1]) >= 0xdc00 &&
+                            static_cast<char16_t>(wide[i + 1]) < 0xe000;
+        if (paired)
+            c = 0x10000 + ((c - 0xd800) << 10) + (static_cast<char16_t>(wide[++i]) - 0xdc00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xc0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xe0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        } else {
+            out += static_cast<char>(0xf0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    return NativePath(std::move(out));
 }
 
 WriteResult Failure(DWORD error) {
@@ -90,22 +156,42 @@ std::optional<FileIdentity> IdentityOf(HANDLE file) {
     return identity;
 }
 
-std::wstring TemporaryPrefix(const fs::path& target) {
-    return L"." + target.filename().wstring() + L".morvane-";
+std::optional<NativePath> FullPathName(std::string_view utf8) {
+    const std::wstring wide = Wide(utf8);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return std::nullopt;
+        if (length < full.size()) {
+            full.resize(length);
+            return FromWide(full);
+        }
+        full.resize(length);
+    }
 }
 
-fs::path JournalBeside(const fs::path& target) {
-    return target.parent_path() / (TemporaryPrefix(target) + L"journal");
+std::string TemporaryPrefix(const NativePath& target) {
+    return "." + std::string(target.filename()) + ".morvane-";
 }
 
-fs::path JournalInStateDirectory(const fs::path& target) {
+NativePath JournalBeside(const NativePath& target) {
+    return target.parent() / (TemporaryPrefix(target) + "journal");
+}
+
+NativePath JournalInStateDirectory(const NativePath& target) {
     const std::string full = JournalTarget(target);
     const std::string_view piece(full);
-    char id[17];
-    std::snprintf(id, sizeof id, "%016llx",
-                  static_cast<unsigned long long>(DigestOf(std::span(&piece, 1))));
-    return StateDirectory() /
-           (target.filename().wstring() + L"-" + std::wstring(id, id + 16) + L".journal");
+    return StateDirectory() / (std::string(target.filename()) + "-" +
+                               SixteenHexDigits(DigestOf(std::span(&piece, 1))) + ".journal");
 }
 
 }  // namespace morvane::profile::win32
+
+namespace morvane::profile {
+
+std::string JournalTarget(const NativePath& file) {
+    return win32::FullPathName(file.utf8()).value_or(file).utf8();
+}
+
+}  // namespace morvane::profile

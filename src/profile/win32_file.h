@@ -4,18 +4,25 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "profile/fault_injection.h"
+#include "profile/native_path.h"
 #include "profile/write_result.h"
 
 namespace morvane::profile::win32 {
 
 std::string ErrorText(DWORD error);
+
+// A path's UTF-8 text as the system spells it, in UTF-16; empty for bytes that are not UTF-8 (or
+// a code unit without its pair, in its own three-byte sequence, as FromWide gives it).
+std::wstring Wide(std::string_view utf8);
+bool IsWide(std::string_view utf8);
+// The system's UTF-16 text of a path as UTF-8, every code unit kept, paired or not.
+NativePath FromWide(std::wstring_view wide);
 
 // A failure with the reason for `error`, marked when the system refused for lack of access.
 WriteResult Failure(DWORD error);
@@ -68,12 +75,16 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> IdentityOf(HANDLE file);
 
+// The path made absolute as the system itself does it (GetFullPathNameW): "." and ".." parts
+// gone, "/" turned into "\"; nullopt, with the last error set, when it cannot be.
+std::optional<NativePath> FullPathName(std::string_view utf8);
+
 // The name prefix of a save's temporary files beside `target`.
-std::wstring TemporaryPrefix(const std::filesystem::path& target);
+std::string TemporaryPrefix(const NativePath& target);
 
 // The two places a journal of a save in place can be: beside the file, and in Morvane's own
 // state directory when the file's folder refuses new files.
-std::filesystem::path JournalBeside(const std::filesystem::path& target);
-std::filesystem::path JournalInStateDirectory(const std::filesystem::path& target);
+NativePath JournalBeside(const NativePath& target);
+NativePath JournalInStateDirectory(const NativePath& target);
 
 }  // namespace morvane::profile::win32

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "profile/profile_path.h"
 #include "support/scratch_directory.h"
 
 namespace morvane::profile {
@@ -84,6 +85,59 @@ TEST_F(ProfileTest, NamesResolveAgainstTheCurrentOrTheWindowsDirectory) {
     EXPECT_TRUE(fs::exists(dir.windowsDirectory() / "morvane.INI"));
     EXPECT_FALSE(fs::exists("morvane.INI"));
 }
+
+// The seam's paths are UTF-8 text; on Windows every name goes to UTF-16 and back, a character
+// beyond the first plane as a surrogate pair.
+TEST_F(ProfileTest, AFolderNamedBeyondAsciiIsFoundAndShownAsItIsSpelled) {
+    const std::u8string folder = u8"Prüfung 日本 \U0001D11E";
+    fs::create_directory(folder);
+    fs::current_path(folder);
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n");
+    EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "1");
+    ASSERT_TRUE(WriteOne("Fieldbox", "xpos", "2"));
+    EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=2\r\n");
+    EXPECT_EQ(DisplayName(ResolveProfilePath(kIde).path),
+              testing::NativeOf(fs::current_path() / "c5ee.ini").utf8());
+    fs::current_path(dir.path());
+}
+
+TEST(NativePath, SplitsAndJoinsAsTheSystemSpellsPaths) {
+    const struct {
+        const char* path;
+        const char* parent;
+        const char* filename;
+    } cases[] = {
+        {"/home/me/c5ee.ini", "/home/me", "c5ee.ini"},
+        {"/c5ee.ini", "/", "c5ee.ini"},
+        {"dir//c5ee.ini", "dir", "c5ee.ini"},
+        {"c5ee.ini", "", "c5ee.ini"},
+#ifdef _WIN32
+        {"C:\\IDE\\BIN\\c5ee.ini", "C:\\IDE\\BIN", "c5ee.ini"},
+        {"C:\\c5ee.ini", "C:\\", "c5ee.ini"},
+        {"C:/IDE/c5ee.ini", "C:/IDE", "c5ee.ini"},
+        {"\\\\server\\share\\c5ee.ini", "\\\\server\\share", "c5ee.ini"},
+#endif
+    };
+    for (const auto& c : cases) {
+        const NativePath path(c.path);
+        EXPECT_EQ(path.parent().utf8(), c.parent) << c.path;
+        EXPECT_EQ(path.filename(), c.filename) << c.path;
+    }
+    const char separator = NativePath::kSeparator;
+    EXPECT_EQ((NativePath("dir") / "c5ee.ini").utf8(), std::string("dir") + separator + "c5ee.ini");
+    EXPECT_EQ((NativePath("/") / "c5ee.ini").utf8(), "/c5ee.ini");
+    EXPECT_EQ((NativePath() / "c5ee.ini").utf8(), "c5ee.ini");
+}
+
+#ifdef _WIN32
+TEST_F(ProfileTest, ANameThatIsNotUtf8CannotBeUsed) {
+    EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", ".\\c5ee\xff.ini"), "D");
+    const WriteResult written = WriteOne("Fieldbox", "xpos", "1", ".\\c5ee\xff.ini");
+    EXPECT_FALSE(written.ok);
+    EXPECT_EQ(written.reason, "the file name cannot be used on this system");
+    EXPECT_EQ(ListDirectory("."), "");
+}
+#endif
 
 #ifndef _WIN32
 // Windows refuses to remove a directory that a process works in.

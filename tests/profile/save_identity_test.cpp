@@ -272,7 +272,7 @@ TEST_F(SaveIdentity, WithoutHomeTheOwnSettingsComeFromThePasswordDatabasesHome) 
     const auto resolveWithoutHome = [] {
         ::unsetenv("HOME");
         ::unsetenv("XDG_CONFIG_HOME");
-        return profile::ResolveProfilePath("morvane.INI").path.string();
+        return profile::ResolveProfilePath("morvane.INI").path.utf8();
     };
     EXPECT_EQ(RunAs(0, 0, {0}, resolveWithoutHome),
               (fs::path(::getpwuid(0)->pw_dir) / ".config" / "morvane.INI").string());
@@ -284,7 +284,7 @@ TEST_F(SaveIdentity, WithoutHomeTheOwnSettingsComeFromThePasswordDatabasesHome) 
         const WriteResult result =
             profile::WriteStrings("__Dont_Touch_Me__", std::span(&kv, 1), "morvane.INI");
         return (result.ok ? "saved " : "refused ") +
-               profile::ResolveProfilePath("morvane.INI").path.string();
+               profile::ResolveProfilePath("morvane.INI").path.utf8();
     };
     EXPECT_EQ(RunAs(kNobody, kNoGroup, {kNoGroup}, saveWithoutHome),
               "refused /nonexistent/.config/morvane.INI");

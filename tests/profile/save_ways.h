@@ -70,7 +70,7 @@ inline std::string Leftovers(const std::filesystem::path& file) {
 // The journals in Morvane's state directory.
 inline std::string StateDirectoryListing() {
     std::error_code ec;
-    const auto dir = profile::StateDirectory();
+    const auto dir = FsPath(profile::StateDirectory());
     return std::filesystem::exists(dir, ec) ? ListDirectory(dir) : "";
 }
 

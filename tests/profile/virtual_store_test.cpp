@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #ifdef _WIN32
@@ -45,7 +46,7 @@ TEST(VirtualStoreCopy, OnlyFilesInTheSystemsFoldersAreRedirected) {
         {"C:\\Users\\me\\AppData\\Local\\VirtualStore\\Windows\\morvane.INI", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(VirtualStoreCopy(fs::path(c.file), folders).string(), c.copy) << c.file;
+        EXPECT_EQ(VirtualStoreCopy(c.file, folders).utf8(), c.copy) << c.file;
     }
     EXPECT_TRUE(VirtualStoreCopy("C:\\Windows\\morvane.INI", {folders.roots, {}}).empty())
         << "no store, no copy";
@@ -136,7 +137,8 @@ TEST_F(VirtualStoreFiles, ACopyThatCannotBeWrittenEitherIsNamedInTheReason) {
     fs::create_directory(copy_);
     const WriteResult written = PositionStore::Write(kNewValues);
     EXPECT_FALSE(written.ok);
-    EXPECT_NE(written.reason.find(DisplayName(copy_)), std::string::npos) << written.reason;
+    EXPECT_NE(written.reason.find(DisplayName(testing::NativeOf(copy_))), std::string::npos)
+        << written.reason;
     EXPECT_EQ(ReadBytes(ide_ / "c5ee.ini"), kOriginal);
 }
 #endif

@@ -18,7 +18,7 @@ ScratchDirectory::ScratchDirectory() : previous_(fs::current_path()) {
     fs::create_directories(root_ / "work");
 #ifdef _WIN32
     // Windows has one Windows directory: the tests run one at a time and start it afresh.
-    windows_ = profile::WindowsDirectory();
+    windows_ = FsPath(profile::WindowsDirectory());
     fs::remove(windows_ / "morvane.INI");
 #else
     windows_ = root_ / "windows";
@@ -39,6 +39,16 @@ ScratchDirectory::~ScratchDirectory() {
 #ifdef _WIN32
     fs::remove(windows_ / "morvane.INI", ec);
 #endif
+}
+
+fs::path FsPath(const profile::NativePath& path) {
+    const std::string& text = path.utf8();
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+profile::NativePath NativeOf(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 std::string ReadBytes(const fs::path& path) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "profile/native_path.h"
+
 namespace morvane::testing {
 
 class ScratchDirectory {
@@ -24,6 +26,10 @@ private:
     std::filesystem::path root_;
     std::filesystem::path windows_;
 };
+
+// The OS seam's paths are UTF-8 text; the tests' own are std::filesystem's.
+std::filesystem::path FsPath(const profile::NativePath& path);
+profile::NativePath NativeOf(const std::filesystem::path& path);
 
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
