@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -112,10 +113,26 @@ bool AttributeNames(int fd, std::vector<std::string>& names) {
     return true;
 }
 
-// Copies every extended attribute; false when one cannot be read or given to the new file.
+// Removes the attributes of `to` that are not `kept`, such as the ACL that a new file takes from its
+// directory's default ACL; false when one cannot be removed.
+bool RemoveAttributesExcept(const std::vector<std::string>& kept, int to) {
+    std::vector<std::string> names;
+    if (!AttributeNames(to, names)) return false;
+    for (const std::string& name : names) {
+        if (std::find(kept.begin(), kept.end(), name) != kept.end()) continue;
+        if (::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA) return false;
+    }
+    return true;
+}
+
+// Gives the new file exactly the old one's extended attributes; false when one cannot be read,
+// given to the new file or taken from it.
 bool CopyAttributes(int from, int to) {
     std::vector<std::string> names;
-    if (fault::Inject(Operation::CopyAttributes) != 0 || !AttributeNames(from, names)) return false;
+    if (fault::Inject(Operation::CopyAttributes) != 0 || !AttributeNames(from, names) ||
+        !RemoveAttributesExcept(names, to)) {
+        return false;
+    }
     for (const std::string& name : names) {
         const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
         if (size < 0) return false;

@@ -139,6 +139,27 @@ TEST_F(SaveIdentity, AnAclAndExtendedAttributesAreKeptExactly) {
     }
 }
 
+// The new file is made in the directory, so it takes the directory's default ACL: a file that had
+// no ACL must not come out of the save with one.
+TEST_F(SaveIdentity, ADirectorysDefaultAclIsNotGivenToAFileWithout) {
+    for (const User& user : kUsersToRunAs) {
+        OwnWorkDirectory(user.uid, user.gid);
+        ASSERT_EQ(std::system("setfacl -d -m u:daemon:rwx,g:users:rwx ."), 0);
+        CreateIdeFile(user.uid, user.gid, 0644);
+        ASSERT_EQ(std::system("setfacl -b c5ee.ini"), 0);
+        const std::string acl = Output("getfacl -p c5ee.ini");
+        const std::string attributes = Output("getfattr -d -m - c5ee.ini");
+        EXPECT_EQ(SaveAs(user), "saved") << user.name;
+        EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
+        EXPECT_EQ(Output("getfacl -p c5ee.ini"), acl) << user.name;
+        EXPECT_EQ(Output("getfattr -d -m - c5ee.ini"), attributes) << user.name;
+        EXPECT_EQ(Status("c5ee.ini").st_mode & 07777, 0644u) << user.name;
+        EXPECT_EQ(ListDirectory("."), "c5ee.ini");
+        fs::remove("c5ee.ini");
+        ASSERT_EQ(std::system("setfacl -k ."), 0);
+    }
+}
+
 TEST_F(SaveIdentity, BothHardLinksSeeTheNewBytes) {
     for (const User& user : kUsersToRunAs) {
         OwnWorkDirectory(user.uid, user.gid);
