@@ -179,12 +179,12 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
         ::umask(mask);
         mode &= ~mask;
     }
-    int error =
-        posix::Failure(Operation::SetPermissions, [&] { return ::fchmod(temp.fd(), mode) == 0; });
+    int error = posix::WriteAt(temp.fd(), 0, pieces, Operation::Write);
     if (error) return WriteResult::Failure(ErrnoText(error));
+    // A write clears set-id bits and file capabilities, so both come after the last one.
     if (old && !CopyAttributes(old->fd.get(), temp.fd())) return kUpdateInPlace;
-
-    if ((error = posix::WriteAt(temp.fd(), 0, pieces, Operation::Write))) {
+    if ((error = posix::Failure(Operation::SetPermissions,
+                                [&] { return ::fchmod(temp.fd(), mode) == 0; }))) {
         return WriteResult::Failure(ErrnoText(error));
     }
     if ((error = posix::Failure(Operation::Flush, [&] { return ::fsync(temp.fd()) == 0; }))) {

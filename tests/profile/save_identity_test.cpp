@@ -216,6 +216,27 @@ TEST_F(SaveIdentity, SetIdBitsAndTheOwnerAreKeptByRootsSave) {
     EXPECT_NE(after.st_ino, before);
 }
 
+// The system clears set-id bits (for a writer without CAP_FSETID) and file capabilities (for every
+// writer) when a file is written: the new file must get them once its bytes are written.
+TEST_F(SaveIdentity, SetIdBitsAndCapabilitiesOutliveTheWriteOfTheNewBytes) {
+    for (const User& user : kUsersToRunAs) {
+        OwnWorkDirectory(user.uid, user.gid);
+        CreateIdeFile(user.uid, user.gid, 06775);
+        // Only root may give the new file a capability; nobody's file keeps its set-id bits alone.
+        if (user.uid == 0) {
+            ASSERT_EQ(std::system("setcap cap_net_raw+ep c5ee.ini"), 0);
+        }
+        const std::string capabilities = Output("getcap c5ee.ini");
+        const ino_t before = Status("c5ee.ini").st_ino;
+        EXPECT_EQ(SaveAs(user), "saved") << user.name;
+        EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
+        EXPECT_NE(Status("c5ee.ini").st_ino, before) << user.name;
+        EXPECT_EQ(Status("c5ee.ini").st_mode & 07777, 06775u) << user.name;
+        EXPECT_EQ(Output("getcap c5ee.ini"), capabilities) << user.name;
+        fs::remove("c5ee.ini");
+    }
+}
+
 TEST_F(SaveIdentity, AWritableFileInADirectoryWithoutWritePermissionIsSavedInPlace) {
     // For nobody the directory refuses a new file; for root its mode grants nobody write.
     for (const User& user : kUsersToRunAs) {
