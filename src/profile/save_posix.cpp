@@ -62,8 +62,9 @@ public:
     int fd() const { return fd_.get(); }
     int error() const { return error_; }
 
-    // Gives an unnamed file its temporary name, still locked, then renames it over `target`.
-    int RenameOver(const fs::path& target) {
+    // Gives an unnamed file its temporary name, still locked, then renames it over `target`; a
+    // file that is to be new fails with EEXIST where `target` has appeared meanwhile.
+    int RenameOver(const fs::path& target, bool mayReplace) {
         int error = posix::Failure(Operation::LinkTemporary, [&] {
             if (!name_.empty()) return true;
             const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
@@ -79,8 +80,17 @@ public:
             return false;
         });
         if (error) return error;
-        error = posix::Failure(Operation::Rename,
-                               [&] { return ::rename(name_.c_str(), target.c_str()) == 0; });
+        error = posix::Failure(Operation::Rename, [&] {
+            if (mayReplace) return ::rename(name_.c_str(), target.c_str()) == 0;
+            if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
+                0) {
+                return true;
+            }
+            // A file system without that rename still refuses a link to a name that exists.
+            if (errno != EINVAL || ::link(name_.c_str(), target.c_str()) != 0) return false;
+            ::unlink(name_.c_str());
+            return true;
+        });
         if (error == 0) name_.clear();
         return error;
     }
@@ -190,7 +200,14 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
     if ((error = posix::Failure(Operation::Flush, [&] { return ::fsync(temp.fd()) == 0; }))) {
         return WriteResult::Failure(ErrnoText(error));
     }
-    if ((error = temp.RenameOver(target))) return WriteResult::Failure(ErrnoText(error));
+    if ((error = temp.RenameOver(target, old != nullptr))) {
+        // The save was made from the file's absence: what another program wrote since wins.
+        if (error == EEXIST && !old) {
+            return WriteResult::Failure(
+                "another program created the file while it was being saved; its file was kept");
+        }
+        return WriteResult::Failure(ErrnoText(error));
+    }
     // The new file is in place with its bytes flushed: neither a failed close nor a directory that
     // cannot be flushed makes the save undone.
     temp.Close();
