@@ -11,6 +11,7 @@ enum class Operation {
     OpenExisting,
     // Replacement: a temporary file given the old one's owner, mode and attributes, then renamed.
     CreateTemporary,
+    LockTemporary,
     SetPermissions,
     CopyAttributes,
     Write,

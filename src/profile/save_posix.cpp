@@ -42,7 +42,15 @@ public:
         if (::access("/proc/self/fd", X_OK) == 0) {
             fd_.Reset(::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
         }
-        if (!fd_.valid()) {
+        if (fd_.valid()) {
+            ::flock(fd_.get(), LOCK_EX);
+            return;
+        }
+        // A named file is locked just after it is made, and in between another save's clean-up
+        // may take it for a leftover and remove its name. The clean-up only removes a name while
+        // it holds the file's lock, so once this lock is held the name either is still this file
+        // or is gone for good: in that case the file is made again.
+        for (int attempt = 0; attempt < 100; ++attempt) {
             name_ = prefix_ + "XXXXXX";
             fd_.Reset(::mkostemp(name_.data(), O_CLOEXEC));
             if (!fd_.valid()) {
@@ -50,8 +58,13 @@ public:
                 name_.clear();
                 return;
             }
+            fault::Inject(Operation::LockTemporary);
+            ::flock(fd_.get(), LOCK_EX);
+            if (StillNamed()) return;
+            fd_.Close();
         }
-        ::flock(fd_.get(), LOCK_EX);
+        name_.clear();
+        error_ = EEXIST;
     }
     ~TemporaryFile() {
         if (!name_.empty()) ::unlink(name_.c_str());
@@ -100,6 +113,13 @@ public:
     }
 
 private:
+    bool StillNamed() const {
+        struct stat held {};
+        struct stat named {};
+        return ::fstat(fd_.get(), &held) == 0 && ::lstat(name_.c_str(), &named) == 0 &&
+               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    }
+
     fs::path dir_;
     std::string prefix_;
     std::string name_;
