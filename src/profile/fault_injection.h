@@ -1,6 +1,8 @@
 // In test builds, makes chosen operations of the write path fail, or kills the process at one.
 #pragma once
 
+#include <functional>
+
 namespace morvane::profile::fault {
 
 enum class Operation {
@@ -9,6 +11,7 @@ enum class Operation {
     OpenExisting,
     // Replacement: a temporary file given the old one's owner, mode and attributes, then renamed.
     CreateTemporary,
+    LockTemporary,
     SetPermissions,
     CopyAttributes,
     Write,
@@ -37,6 +40,8 @@ void FailNext(Operation operation, int error);
 // The process kills itself (SIGKILL, or an immediate exit where there is none) just before its
 // `n`th operation, counted from 1.
 void KillAt(int n);
+// Runs `action` just before the next `operation`, as another process could act at that moment.
+void RunBefore(Operation operation, std::function<void()> action);
 void Reset();
 // Operations run since the last Reset.
 int Count();

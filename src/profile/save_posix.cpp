@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -41,7 +42,15 @@ public:
         if (::access("/proc/self/fd", X_OK) == 0) {
             fd_.Reset(::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
         }
-        if (!fd_.valid()) {
+        if (fd_.valid()) {
+            ::flock(fd_.get(), LOCK_EX);
+            return;
+        }
+        // A named file is locked just after it is made, and in between another save's clean-up
+        // may take it for a leftover and remove its name. The clean-up only removes a name while
+        // it holds the file's lock, so once this lock is held the name either is still this file
+        // or is gone for good: in that case the file is made again.
+        for (int attempt = 0; attempt < 100; ++attempt) {
             name_ = prefix_ + "XXXXXX";
             fd_.Reset(::mkostemp(name_.data(), O_CLOEXEC));
             if (!fd_.valid()) {
@@ -49,8 +58,13 @@ public:
                 name_.clear();
                 return;
             }
+            fault::Inject(Operation::LockTemporary);
+            ::flock(fd_.get(), LOCK_EX);
+            if (StillNamed()) return;
+            fd_.Close();
         }
-        ::flock(fd_.get(), LOCK_EX);
+        name_.clear();
+        error_ = EEXIST;
     }
     ~TemporaryFile() {
         if (!name_.empty()) ::unlink(name_.c_str());
@@ -61,8 +75,9 @@ public:
     int fd() const { return fd_.get(); }
     int error() const { return error_; }
 
-    // Gives an unnamed file its temporary name, still locked, then renames it over `target`.
-    int RenameOver(const fs::path& target) {
+    // Gives an unnamed file its temporary name, still locked, then renames it over `target`; a
+    // file that is to be new fails with EEXIST where `target` has appeared meanwhile.
+    int RenameOver(const fs::path& target, bool mayReplace) {
         int error = posix::Failure(Operation::LinkTemporary, [&] {
             if (!name_.empty()) return true;
             const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
@@ -78,8 +93,17 @@ public:
             return false;
         });
         if (error) return error;
-        error = posix::Failure(Operation::Rename,
-                               [&] { return ::rename(name_.c_str(), target.c_str()) == 0; });
+        error = posix::Failure(Operation::Rename, [&] {
+            if (mayReplace) return ::rename(name_.c_str(), target.c_str()) == 0;
+            if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
+                0) {
+                return true;
+            }
+            // A file system without that rename still refuses a link to a name that exists.
+            if (errno != EINVAL || ::link(name_.c_str(), target.c_str()) != 0) return false;
+            ::unlink(name_.c_str());
+            return true;
+        });
         if (error == 0) name_.clear();
         return error;
     }
@@ -89,6 +113,13 @@ public:
     }
 
 private:
+    bool StillNamed() const {
+        struct stat held {};
+        struct stat named {};
+        return ::fstat(fd_.get(), &held) == 0 && ::lstat(name_.c_str(), &named) == 0 &&
+               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    }
+
     fs::path dir_;
     std::string prefix_;
     std::string name_;
@@ -112,10 +143,26 @@ bool AttributeNames(int fd, std::vector<std::string>& names) {
     return true;
 }
 
-// Copies every extended attribute; false when one cannot be read or given to the new file.
+// Removes the attributes of `to` that are not `kept`, such as the ACL that a new file takes from its
+// directory's default ACL; false when one cannot be removed.
+bool RemoveAttributesExcept(const std::vector<std::string>& kept, int to) {
+    std::vector<std::string> names;
+    if (!AttributeNames(to, names)) return false;
+    for (const std::string& name : names) {
+        if (std::find(kept.begin(), kept.end(), name) != kept.end()) continue;
+        if (::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA) return false;
+    }
+    return true;
+}
+
+// Gives the new file exactly the old one's extended attributes; false when one cannot be read,
+// given to the new file or taken from it.
 bool CopyAttributes(int from, int to) {
     std::vector<std::string> names;
-    if (fault::Inject(Operation::CopyAttributes) != 0 || !AttributeNames(from, names)) return false;
+    if (fault::Inject(Operation::CopyAttributes) != 0 || !AttributeNames(from, names) ||
+        !RemoveAttributesExcept(names, to)) {
+        return false;
+    }
     for (const std::string& name : names) {
         const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
         if (size < 0) return false;
@@ -162,18 +209,25 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
         ::umask(mask);
         mode &= ~mask;
     }
-    int error =
-        posix::Failure(Operation::SetPermissions, [&] { return ::fchmod(temp.fd(), mode) == 0; });
+    int error = posix::WriteAt(temp.fd(), 0, pieces, Operation::Write);
     if (error) return WriteResult::Failure(ErrnoText(error));
+    // A write clears set-id bits and file capabilities, so both come after the last one.
     if (old && !CopyAttributes(old->fd.get(), temp.fd())) return kUpdateInPlace;
-
-    if ((error = posix::WriteAt(temp.fd(), 0, pieces, Operation::Write))) {
+    if ((error = posix::Failure(Operation::SetPermissions,
+                                [&] { return ::fchmod(temp.fd(), mode) == 0; }))) {
         return WriteResult::Failure(ErrnoText(error));
     }
     if ((error = posix::Failure(Operation::Flush, [&] { return ::fsync(temp.fd()) == 0; }))) {
         return WriteResult::Failure(ErrnoText(error));
     }
-    if ((error = temp.RenameOver(target))) return WriteResult::Failure(ErrnoText(error));
+    if ((error = temp.RenameOver(target, old != nullptr))) {
+        // The save was made from the file's absence: what another program wrote since wins.
+        if (error == EEXIST && !old) {
+            return WriteResult::Failure(
+                "another program created the file while it was being saved; its file was kept");
+        }
+        return WriteResult::Failure(ErrnoText(error));
+    }
     // The new file is in place with its bytes flushed: neither a failed close nor a directory that
     // cannot be flushed makes the save undone.
     temp.Close();

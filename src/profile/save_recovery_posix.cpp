@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <string>
 
 #include "profile/file_system.h"
@@ -71,17 +72,27 @@ void RemoveStaleTemporaries(const fs::path& target) {
     const std::string prefix = TemporaryPrefix(target);
     DIR* listing = ::opendir(dir.c_str());
     if (!listing) return;
+    // Exactly the names that mkostemp and a save's own suffix make: six letters or digits.
+    const auto madeBySave = [&](std::string_view name) {
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) return false;
+        return std::all_of(
+            name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            });
+    };
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name(entry->d_name);
-        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
+        if (!madeBySave(name)) continue;
         const fs::path leftover = dir / std::string(name);
         Descriptor fd(::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat held {};
         struct stat named {};
-        // A save still writing it holds its lock; the name must still be the file locked.
+        // A save still writing it holds its lock; the name must still be the file locked, and a
+        // save's file has no other link.
         if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
             ::fstat(fd.get(), &held) == 0 && ::lstat(leftover.c_str(), &named) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev && S_ISREG(held.st_mode)) {
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev && S_ISREG(held.st_mode) &&
+            held.st_nlink == 1) {
             ::unlink(leftover.c_str());
         }
     }

@@ -44,7 +44,8 @@ std::string_view Decode16(std::string_view bytes, std::unique_ptr<char[]>& stora
     return {storage.get(), length};
 }
 
-// Inverse of Decode16 for the sequences it makes; any other byte stands for itself as a unit.
+// Inverse of Decode16 for the sequences it makes; any other byte, an overlong sequence's among
+// them, stands for itself as a unit: a crafted value never becomes a line break or a NUL.
 std::string Encode16(std::string_view text, bool bigEndian) {
     std::string out;
     out.reserve(text.size() * 2);
@@ -57,16 +58,20 @@ std::string Encode16(std::string_view text, bool bigEndian) {
     auto cont = [&](std::size_t at) {
         return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
     };
+    auto low6 = [&](std::size_t at) { return static_cast<unsigned char>(text[at]) & 0x3F; };
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0xE0 && c < 0xF0 && cont(i + 1) && cont(i + 2)) {
-            put(static_cast<std::uint16_t>(((c & 0x0F) << 12) |
-                                           ((static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
-                                           (static_cast<unsigned char>(text[i + 2]) & 0x3F)));
+        const bool three = c >= 0xE0 && c < 0xF0 && cont(i + 1) && cont(i + 2);
+        const bool two = c >= 0xC0 && c < 0xE0 && cont(i + 1);
+        const auto unit =
+            static_cast<std::uint16_t>(three ? ((c & 0x0F) << 12) | (low6(i + 1) << 6) | low6(i + 2)
+                                       : two ? ((c & 0x1F) << 6) | low6(i + 1)
+                                             : c);
+        if (three && unit >= 0x800) {
+            put(unit);
             i += 3;
-        } else if (c >= 0xC0 && c < 0xE0 && cont(i + 1)) {
-            put(static_cast<std::uint16_t>(((c & 0x1F) << 6) |
-                                           (static_cast<unsigned char>(text[i + 1]) & 0x3F)));
+        } else if (two && unit >= 0x80) {
+            put(unit);
             i += 2;
         } else {
             put(c);

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/program_frame.h"
+#include "profile/profile.h"
 #include "profile/text_encoding.h"
 #include "store/position_store.h"
 #include "support/scratch_directory.h"
@@ -139,6 +141,25 @@ TEST(HostileFiles, AreReadWithoutHarmAndSavedChangingOnlyTheKeysLines) {
 }
 
 // Sparse, so that the test costs no disk space: only its size is beyond the limit.
+// A value saved into a UTF-16 file is encoded unit by unit: no byte sequence of it, however it is
+// crafted, turns into a line break or a NUL that would add lines to the file.
+TEST(HostileFiles, OverlongSequencesInAValueAreItsBytesNotLineBreaks) {
+    ScratchDirectory dir;
+    // Overlong forms of LF, CR and NUL, and a two-byte form of '[' for good measure.
+    for (const std::string_view overlong :
+         {"\xC0\x8A", "\xE0\x80\x8A", "\xC0\x8D", "\xC0\x80", "\xE0\x80\x80", "\xC1\x9B"}) {
+        const std::string value =
+            "7" + std::string(overlong) + "[Injected]" + std::string(overlong) + "evil=1";
+        WriteBytes("c5ee.ini", Utf16("[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n"));
+        const profile::KeyValue kv{"xpos", value};
+        ASSERT_TRUE(profile::WriteStrings("Fieldbox", std::span(&kv, 1), ".\\c5ee.ini"));
+        EXPECT_EQ(profile::ReadString("Injected", "evil", "none", ".\\c5ee.ini"), "none");
+        EXPECT_EQ(profile::ReadString("Other", "a", "", ".\\c5ee.ini"), "b");
+        EXPECT_EQ(ReadBytes("c5ee.ini"),
+                  Utf16("[Fieldbox]\r\nxpos=" + value + "\r\n[Other]\r\na=b\r\n"));
+    }
+}
+
 TEST(HostileFiles, AFileBeyondTheSizeLimitReadsAsNoValuesAndIsNeverSaved) {
     ScratchDirectory dir;
     const std::string head = "[Fieldbox]\r\nxpos=10\r\nypos=20\r\n";

@@ -139,6 +139,27 @@ TEST_F(SaveIdentity, AnAclAndExtendedAttributesAreKeptExactly) {
     }
 }
 
+// The new file is made in the directory, so it takes the directory's default ACL: a file that had
+// no ACL must not come out of the save with one.
+TEST_F(SaveIdentity, ADirectorysDefaultAclIsNotGivenToAFileWithout) {
+    for (const User& user : kUsersToRunAs) {
+        OwnWorkDirectory(user.uid, user.gid);
+        ASSERT_EQ(std::system("setfacl -d -m u:daemon:rwx,g:users:rwx ."), 0);
+        CreateIdeFile(user.uid, user.gid, 0644);
+        ASSERT_EQ(std::system("setfacl -b c5ee.ini"), 0);
+        const std::string acl = Output("getfacl -p c5ee.ini");
+        const std::string attributes = Output("getfattr -d -m - c5ee.ini");
+        EXPECT_EQ(SaveAs(user), "saved") << user.name;
+        EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
+        EXPECT_EQ(Output("getfacl -p c5ee.ini"), acl) << user.name;
+        EXPECT_EQ(Output("getfattr -d -m - c5ee.ini"), attributes) << user.name;
+        EXPECT_EQ(Status("c5ee.ini").st_mode & 07777, 0644u) << user.name;
+        EXPECT_EQ(ListDirectory("."), "c5ee.ini");
+        fs::remove("c5ee.ini");
+        ASSERT_EQ(std::system("setfacl -k ."), 0);
+    }
+}
+
 TEST_F(SaveIdentity, BothHardLinksSeeTheNewBytes) {
     for (const User& user : kUsersToRunAs) {
         OwnWorkDirectory(user.uid, user.gid);
@@ -193,6 +214,27 @@ TEST_F(SaveIdentity, SetIdBitsAndTheOwnerAreKeptByRootsSave) {
     EXPECT_EQ(after.st_uid, kNobody);
     EXPECT_EQ(after.st_gid, kNoGroup);
     EXPECT_NE(after.st_ino, before);
+}
+
+// The system clears set-id bits (for a writer without CAP_FSETID) and file capabilities (for every
+// writer) when a file is written: the new file must get them once its bytes are written.
+TEST_F(SaveIdentity, SetIdBitsAndCapabilitiesOutliveTheWriteOfTheNewBytes) {
+    for (const User& user : kUsersToRunAs) {
+        OwnWorkDirectory(user.uid, user.gid);
+        CreateIdeFile(user.uid, user.gid, 06775);
+        // Only root may give the new file a capability; nobody's file keeps its set-id bits alone.
+        if (user.uid == 0) {
+            ASSERT_EQ(std::system("setcap cap_net_raw+ep c5ee.ini"), 0);
+        }
+        const std::string capabilities = Output("getcap c5ee.ini");
+        const ino_t before = Status("c5ee.ini").st_ino;
+        EXPECT_EQ(SaveAs(user), "saved") << user.name;
+        EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
+        EXPECT_NE(Status("c5ee.ini").st_ino, before) << user.name;
+        EXPECT_EQ(Status("c5ee.ini").st_mode & 07777, 06775u) << user.name;
+        EXPECT_EQ(Output("getcap c5ee.ini"), capabilities) << user.name;
+        fs::remove("c5ee.ini");
+    }
 }
 
 TEST_F(SaveIdentity, AWritableFileInADirectoryWithoutWritePermissionIsSavedInPlace) {

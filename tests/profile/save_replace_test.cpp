@@ -1,0 +1,89 @@
+// The replacement's own files: a save that found no file creates it, but never over one that
+// another program created meanwhile; the clean-up of leftover temporary files removes nothing else,
+// not even a save's temporary file that was not locked yet.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "profile/fault_injection.h"
+#include "profile/file_system.h"
+#include "profile/profile.h"
+#include "support/scratch_directory.h"
+
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fault = profile::fault;
+using testing::ListDirectory;
+using testing::ReadBytes;
+using testing::ScratchDirectory;
+using testing::WriteBytes;
+
+TEST(SaveOfAMissingFile, AFileCreatedJustBeforeTheRenameIsKept) {
+    ScratchDirectory dir;
+    const std::string theirs = "[Fieldbox]\r\nxpos=1\r\n[Editor]\r\nFont=Courier\r\n";
+    fault::Reset();
+    fault::RunBefore(fault::Operation::Rename, [&] { WriteBytes("c5ee.ini", theirs); });
+    const profile::KeyValue kv{"xpos", "5"};
+    const WriteResult result = profile::WriteStrings("Fieldbox", std::span(&kv, 1), ".\\c5ee.ini");
+    fault::Reset();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason,
+              "another program created the file while it was being saved; its file was kept");
+    EXPECT_EQ(ReadBytes("c5ee.ini"), theirs);
+    EXPECT_EQ(ListDirectory("."), "c5ee.ini");
+}
+
+TEST(StaleTemporaries, OnlyUnlinkedFilesNamedAsASaveNamesThemAreRemoved) {
+    ScratchDirectory dir;
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n");
+    WriteBytes("keep.ini", "mine");
+    // A crash's leftover, and names that no save makes: wrong letters, a hard link to a file.
+    for (const char* name : {".c5ee.ini.morvane-Ab3xYz", ".c5ee.ini.morvane-ab.cde",
+                             ".c5ee.ini.morvane-a b cd", ".c5ee.ini.morvane-_-_-_-"}) {
+        WriteBytes(name, "left");
+    }
+    fs::create_hard_link("keep.ini", ".c5ee.ini.morvane-Linked");
+    profile::RecoverInterruptedSave(fs::absolute("c5ee.ini"));
+    EXPECT_EQ(ListDirectory("."),
+              ".c5ee.ini.morvane-Linked .c5ee.ini.morvane-_-_-_- .c5ee.ini.morvane-a b cd "
+              ".c5ee.ini.morvane-ab.cde c5ee.ini keep.ini");
+}
+
+// Without /proc an unnamed temporary file cannot be linked, so it is named when it is made and
+// locked just after: another save's clean-up running in between must not cost this save its file.
+TEST(StaleTemporaries, ANamedTemporaryFileNotLockedYetSurvivesTheCleanUp) {
+    if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc takes root";
+    ScratchDirectory dir;
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0) {
+            ::_exit(2);
+        }
+        const fs::path target = fs::absolute("c5ee.ini");
+        fault::RunBefore(fault::Operation::LockTemporary,
+                         [&] { profile::RecoverInterruptedSave(target); });
+        const profile::KeyValue kv{"xpos", "5"};
+        ::_exit(profile::WriteStrings("Fieldbox", std::span(&kv, 1), ".\\c5ee.ini") ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "/proc cannot be hidden here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=5\r\n");
+    EXPECT_EQ(ListDirectory("."), "c5ee.ini");
+}
+
+}  // namespace
+}  // namespace morvane
