@@ -51,7 +51,7 @@ TEST(StaleTemporaries, OnlyUnlinkedFilesNamedAsASaveNamesThemAreRemoved) {
         WriteBytes(name, "left");
     }
     fs::create_hard_link("keep.ini", ".c5ee.ini.morvane-Linked");
-    profile::RecoverInterruptedSave(fs::absolute("c5ee.ini"));
+    profile::RecoverInterruptedSave(fs::absolute("c5ee.ini").string());
     EXPECT_EQ(ListDirectory("."),
               ".c5ee.ini.morvane-Linked .c5ee.ini.morvane-_-_-_- .c5ee.ini.morvane-a b cd "
               ".c5ee.ini.morvane-ab.cde c5ee.ini keep.ini");
@@ -70,7 +70,7 @@ TEST(StaleTemporaries, ANamedTemporaryFileNotLockedYetSurvivesTheCleanUp) {
             ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0) {
             ::_exit(2);
         }
-        const fs::path target = fs::absolute("c5ee.ini");
+        const profile::NativePath target = fs::absolute("c5ee.ini").string();
         fault::RunBefore(fault::Operation::LockTemporary,
                          [&] { profile::RecoverInterruptedSave(target); });
         const profile::KeyValue kv{"xpos", "5"};
