@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace morvane::profile::fault {
 namespace {
@@ -13,6 +14,8 @@ struct Plan {
     int error = 0;
     int killAt = 0;
     int count = 0;
+    std::optional<Operation> acting;
+    std::function<void()> action;
 };
 
 Plan& CurrentPlan() {
@@ -29,6 +32,11 @@ void FailNext(Operation operation, int error) {
 
 void KillAt(int n) { CurrentPlan().killAt = n; }
 
+void RunBefore(Operation operation, std::function<void()> action) {
+    CurrentPlan().acting = operation;
+    CurrentPlan().action = std::move(action);
+}
+
 void Reset() { CurrentPlan() = Plan{}; }
 
 int Count() { return CurrentPlan().count; }
@@ -41,6 +49,11 @@ int Inject(Operation operation) {
 #else
         std::_Exit(kKilledExitCode);
 #endif
+    }
+    if (plan.acting == operation) {
+        plan.acting.reset();
+        const auto action = std::move(plan.action);
+        action();
     }
     if (plan.failing != operation) return 0;
     plan.failing.reset();

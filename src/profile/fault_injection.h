@@ -1,6 +1,8 @@
 // In test builds, makes chosen operations of the write path fail, or kills the process at one.
 #pragma once
 
+#include <functional>
+
 namespace morvane::profile::fault {
 
 enum class Operation {
@@ -37,6 +39,9 @@ void FailNext(Operation operation, int error);
 // The process kills itself (SIGKILL, or an immediate exit where there is none) just before its
 // `n`th operation, counted from 1.
 void KillAt(int n);
+// `action` runs once, just before the next `operation`: another process's doing, in the middle
+// of a save.
+void RunBefore(Operation operation, std::function<void()> action);
 void Reset();
 // Operations run since the last Reset.
 int Count();

@@ -1,4 +1,5 @@
 // POSIX update in place: the journal of the overwritten bytes made durable, then the file's tail.
+#include <sys/file.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -34,30 +35,36 @@ private:
     void* address_ = MAP_FAILED;
 };
 
-// The journal file while the save needs it; removed when the save is given up before the file
-// changed. Once the file has begun to change it is only removed when the file holds either
-// whole state again.
+// The journal file while the save needs it, locked all along so that no other process's recovery
+// replays or removes it; removed when the save is given up before the file changed. Once the file
+// has begun to change it is only removed when the file holds either whole state again.
 class JournalFile {
 public:
-    explicit JournalFile(fs::path path) : path_(std::move(path)) {}
+    JournalFile() = default;
     ~JournalFile() {
-        if (keep_) return;
-        fd_.Reset();
-        ::unlink(path_.c_str());
+        if (!keep_) Unlink();
     }
     JournalFile(const JournalFile&) = delete;
     JournalFile& operator=(const JournalFile&) = delete;
 
-    // The errno value of making the journal durable, name included, or 0.
-    int Write(const std::string& bytes) {
+    // The errno value of making the journal at `path` durable, name included, or 0.
+    int Write(const fs::path& path, const std::string& bytes) {
         int error = Failure(Operation::CreateJournal, [&] {
             fd_.Reset(
-                ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             return fd_.valid();
         });
-        if (error) {
-            keep_ = true;  // nothing of ours is there, maybe another save's journal
-            return error;
+        if (error) return error;  // nothing of ours is there, maybe another save's journal
+        path_ = path;
+        keep_ = false;
+        // Between its creation and the lock, a recovery may have taken the empty file for a torn
+        // journal and removed it: then the name is free again, and this one no journal.
+        struct stat st {};
+        if (::flock(fd_.get(), LOCK_EX) != 0 || ::fstat(fd_.get(), &st) != 0) return errno;
+        if (st.st_nlink == 0) {
+            fd_.Reset();
+            keep_ = true;
+            return EAGAIN;
         }
         const std::string_view piece(bytes);
         if ((error = WriteAt(fd_.get(), 0, std::span(&piece, 1), Operation::WriteJournal))) {
@@ -70,15 +77,49 @@ public:
     // Done with: the file holds one whole state. Left for the next start when it cannot go.
     void Remove() {
         keep_ = true;
+        if (fault::Inject(Operation::RemoveJournal) == 0) Unlink();
         fd_.Reset();
-        if (fault::Inject(Operation::RemoveJournal) == 0) ::unlink(path_.c_str());
     }
 
 private:
+    // Removed while still locked, so that no recovery finds it unheld meanwhile.
+    void Unlink() {
+        if (fd_.valid()) ::unlink(path_.c_str());
+        fd_.Reset();
+    }
+
     fs::path path_;
     Descriptor fd_;
-    bool keep_ = false;
+    bool keep_ = true;
 };
+
+// Whether something that is not one of this user's journals holds the name `path`.
+bool TakenByAnother(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && !TrustworthyJournal(st);
+}
+
+// Writes the journal beside the file where its directory takes new files and the name is free of
+// anything foreign, else in the state directory; the errno value, with a reason where the errno
+// value alone would mislead.
+int WriteJournal(JournalFile& journalFile, const fs::path& target, const std::string& bytes,
+                 std::string& why) {
+    const fs::path beside = JournalBeside(target);
+    if (DirectoryTakesNewFiles(DirectoryOf(target)) && !TakenByAnother(beside)) {
+        return journalFile.Write(beside, bytes);
+    }
+    std::error_code ec;
+    if (fs::create_directories(StateDirectory(), ec)) {
+        fs::permissions(StateDirectory(), fs::perms::owner_all, ec);
+    }
+    const fs::path inState = JournalInStateDirectory(target);
+    const int error = journalFile.Write(inState, bytes);
+    if (error == EEXIST && TakenByAnother(inState)) {
+        why = "the name that its journal needs, " + inState.string() +
+              ", is taken by something that is not Morvane's";
+    }
+    return error;
+}
 
 }  // namespace
 
@@ -117,17 +158,13 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
     journal.newTailDigest = DigestOf(tail);
 
-    const bool beside = DirectoryTakesNewFiles(DirectoryOf(target));
-    if (!beside) {
-        std::error_code ec;
-        if (fs::create_directories(StateDirectory(), ec)) {
-            fs::permissions(StateDirectory(), fs::perms::owner_all, ec);
-        }
-    }
-    JournalFile journalFile(beside ? JournalBeside(target) : JournalInStateDirectory(target));
-    if ((error = journalFile.Write(EncodeJournal(journal)))) {
-        return WriteResult::Failure(error == EEXIST ? "another save of the file is under way"
-                                                    : ErrnoText(error));
+    JournalFile journalFile;
+    std::string why;
+    if ((error = WriteJournal(journalFile, target, EncodeJournal(journal), why))) {
+        if (!why.empty()) return WriteResult::Failure(why);
+        return WriteResult::Failure(error == EEXIST || error == EAGAIN
+                                        ? "another save of the file is under way"
+                                        : ErrnoText(error));
     }
     // The pieces may be views of a mapping of this very file, whose bytes from the offset on are
     // about to be overwritten: the new tail is gathered first, so no byte is read once it changed.

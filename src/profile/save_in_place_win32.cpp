@@ -1,6 +1,7 @@
 // Win32 update in place behind a journal, and the recovery that a start runs after a crash.
 #include <windows.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -87,13 +88,18 @@ bool Replay(const fs::path& target, const std::string& bytes) {
     return PutBack(file.get(), *journal);
 }
 
+// The journal's bytes when it may be trusted: a plain file of one link, neither a link nor any
+// other reparse point, no larger than a journal can be. A save still writing its journal holds it
+// without sharing, so this open fails for a live journal.
 std::optional<std::string> ReadJournal(const fs::path& path) {
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) return std::nullopt;
     const auto identity = IdentityOf(file.get());
     std::string bytes;
-    if (!identity || !ReadAt(file.get(), 0, static_cast<std::size_t>(identity->size), bytes)) {
+    if (!identity || identity->links != 1 || identity->size > kMaxJournalBytes ||
+        (identity->attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+        !ReadAt(file.get(), 0, static_cast<std::size_t>(identity->size), bytes)) {
         return std::nullopt;
     }
     return bytes;
@@ -179,11 +185,18 @@ void RemoveStaleTemporaries(const fs::path& target) {
 namespace morvane::profile {
 
 void RecoverInterruptedSave(const std::filesystem::path& path) {
-    for (const auto& journal : {win32::JournalBeside(path), win32::JournalInStateDirectory(path)}) {
-        const auto bytes = win32::ReadJournal(journal);
-        if (bytes && win32::Replay(path, *bytes)) DeleteFileW(journal.c_str());
+    // Recovery does what it can: what fails here, even for want of memory, leaves the journal for
+    // the next start and the file to the read or save that follows.
+    try {
+        for (const auto& journal :
+             {win32::JournalBeside(path), win32::JournalInStateDirectory(path)}) {
+            const auto bytes = win32::ReadJournal(journal);
+            if (bytes && win32::Replay(path, *bytes)) DeleteFileW(journal.c_str());
+        }
+        win32::RemoveStaleTemporaries(path);
+    } catch (const std::exception&) {
+        return;
     }
-    win32::RemoveStaleTemporaries(path);
 }
 
 }  // namespace morvane::profile

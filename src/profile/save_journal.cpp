@@ -117,8 +117,10 @@ std::optional<SaveJournal> DecodeJournal(std::string_view bytes) {
     if (!TakeNumber(in, j.volume) || !TakeNumber(in, j.fileId) || !TakeNumber(in, j.offset) ||
         !TakeNumber(in, j.oldLength) || !TakeNumber(in, j.newLength) ||
         !TakeNumber(in, targetSize) || !TakeNumber(in, tailSize) ||
-        !TakeNumber(in, j.newTailDigest, 16) || in.size() != targetSize + tailSize ||
-        j.offset + tailSize != j.oldLength) {
+        !TakeNumber(in, j.newTailDigest, 16) || j.oldLength > kMaxFileBytes ||
+        j.newLength > kMaxFileBytes || j.offset > j.oldLength || j.offset > j.newLength ||
+        tailSize != j.oldLength - j.offset || targetSize > in.size() ||
+        in.size() - targetSize != tailSize) {
         return std::nullopt;
     }
     j.target = std::string(in.substr(0, targetSize));

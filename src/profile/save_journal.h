@@ -10,7 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "profile/file_read.h"
+
 namespace morvane::profile {
+
+// A journal holds at most a whole file that Morvane reads, and its header; a larger one is not
+// read.
+inline constexpr std::uint64_t kMaxJournalBytes = kMaxFileBytes + (std::uint64_t{1} << 20);
 
 // A save in place changes only the bytes from `offset` on. Before the first of them is written,
 // the journal holds them as they were, so a start after a crash can tell the two complete states
@@ -61,8 +67,8 @@ std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
 // The journal as bytes: a header line, the target and the old tail, and a digest of all of it.
 std::string EncodeJournal(const SaveJournal& journal);
 
-// nullopt for a journal that was not written to its end: the save had not begun to change the
-// file, which is then as it was.
+// nullopt for a journal that was not written to its end (the save had not begun to change the
+// file, which is then as it was), or whose lengths and offset do not fit together.
 std::optional<SaveJournal> DecodeJournal(std::string_view bytes);
 
 }  // namespace morvane::profile
