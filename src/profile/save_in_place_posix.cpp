@@ -1,6 +1,5 @@
 // POSIX update in place: the journal of the overwritten bytes made durable, then the file's tail.
 #include <sys/file.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <vector>
@@ -15,25 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using fault::Operation;
-
-// A read-only view of a whole file, where it can be mapped.
-class FileMapping {
-public:
-    FileMapping(int fd, std::size_t size) : size_(size) {
-        if (size_ > 0) address_ = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
-    }
-    ~FileMapping() {
-        if (valid()) ::munmap(address_, size_);
-    }
-    FileMapping(const FileMapping&) = delete;
-    FileMapping& operator=(const FileMapping&) = delete;
-    bool valid() const { return address_ != MAP_FAILED; }
-    std::string_view bytes() const { return {static_cast<const char*>(address_), size_}; }
-
-private:
-    std::size_t size_;
-    void* address_ = MAP_FAILED;
-};
 
 // The journal file while the save needs it, locked all along so that no other process's recovery
 // replays or removes it; removed when the save is given up before the file changed. Once the file
@@ -131,25 +111,19 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     journal.fileId = static_cast<std::uint64_t>(st.st_ino);
     journal.oldLength = static_cast<std::uint64_t>(st.st_size);
     journal.newLength = TotalSize(pieces);
-    // The file is compared where it lies in the page cache, without a copy, where it can be mapped.
-    const FileMapping mapping(fd, static_cast<std::size_t>(journal.oldLength));
+    // Read, not mapped: a file that another writer cuts meanwhile reads short instead of faulting.
     std::string buffer;
     const ReadFileBytes read = [&](std::uint64_t offset,
                                    std::size_t length) -> std::optional<std::string_view> {
-        if (mapping.valid())
-            return mapping.bytes().substr(static_cast<std::size_t>(offset), length);
         if (!ReadAt(fd, static_cast<off_t>(offset), length, buffer)) return std::nullopt;
         return buffer;
     };
     int error = Failure(Operation::ReadOldBytes, [&] {
         const auto offset = FirstDifference(read, journal.oldLength, pieces);
         journal.offset = offset.value_or(0);
-        const auto tail =
-            offset
-                ? read(journal.offset, static_cast<std::size_t>(journal.oldLength - journal.offset))
-                : std::nullopt;
-        if (tail) journal.oldTail = std::string(*tail);
-        return tail.has_value();
+        return offset && ReadAt(fd, static_cast<off_t>(journal.offset),
+                                static_cast<std::size_t>(journal.oldLength - journal.offset),
+                                journal.oldTail);
     });
     if (error) return WriteResult::Failure(ErrnoText(error));
     if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {
@@ -172,6 +146,11 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     newTail.reserve(static_cast<std::size_t>(journal.newLength - journal.offset));
     for (std::string_view piece : tail) newTail.append(piece);
     const std::string_view gathered(newTail);
+    // Pieces viewed in a mapping read as zeros where another writer cut the file meanwhile: such a
+    // tail is not written, and the caller reads the file again.
+    if (DigestOf(std::span(&gathered, 1)) != journal.newTailDigest) {
+        return WriteResult::Failure("the file changed while it was being saved");
+    }
     const off_t newLength = static_cast<off_t>(journal.newLength);
     error = WriteAt(fd, static_cast<off_t>(journal.offset), std::span(&gathered, 1),
                     Operation::WriteInPlace);

@@ -199,5 +199,25 @@ TEST_F(SaveJournal, ANameTakenByAnotherSendsTheJournalToTheStateDirectory) {
     }
 }
 
+// Another writer cuts a file large enough to be read through a mapping, while it is compared with
+// the new text and after the journal is written: the save neither faults nor writes the zeros
+// that the cut pages read as, and the file ends as what was left of it, with the new value.
+TEST_F(SaveJournal, AFileCutWhileItIsSavedIsSavedFromWhatRemains) {
+    std::string big = kOld;
+    for (int i = 0; i < 20000; ++i) big += "Key" + std::to_string(i) + "=some value\n";
+    const std::size_t remains = big.size() / 2;
+    std::string expected = big.substr(0, remains);
+    expected.replace(expected.find("xpos=1"), 6, "xpos=22");
+    for (const Operation cutBefore : {Operation::ReadOldBytes, Operation::FlushJournal}) {
+        WriteBytes("c5ee.ini", big);
+        fault::RunBefore(
+            cutBefore, [&] { ASSERT_EQ(::truncate("c5ee.ini", static_cast<off_t>(remains)), 0); });
+        const WriteResult result = Save();
+        EXPECT_TRUE(result) << static_cast<int>(cutBefore) << ": " << result.reason;
+        EXPECT_TRUE(ReadBytes("c5ee.ini") == expected) << static_cast<int>(cutBefore);
+        EXPECT_FALSE(Exists(kJournal));
+    }
+}
+
 }  // namespace
 }  // namespace morvane
