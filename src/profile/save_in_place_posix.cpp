@@ -131,6 +131,7 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     }
     const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
     journal.newTailDigest = DigestOf(tail);
+    journal.headDigest = DigestOfHead(pieces, journal.offset);
 
     JournalFile journalFile;
     std::string why;

@@ -77,15 +77,14 @@ bool Replay(const fs::path& target, const std::string& bytes) {
     if (!identity) return false;
     // Another file has taken the place of the one the journal is about: nothing to put back.
     if (identity->volume != journal->volume || identity->index != journal->fileId) return true;
-    if (identity->size == journal->newLength) {
-        std::string tail;
-        if (ReadAt(file.get(), journal->offset,
-                   static_cast<std::size_t>(journal->newLength - journal->offset), tail)) {
-            const std::string_view piece(tail);
-            if (DigestOf(std::span(&piece, 1)) == journal->newTailDigest) return true;
-        }
-    }
-    return PutBack(file.get(), *journal);
+    std::string buffer;
+    const auto putBack = MustPutBack(
+        *journal, identity->size,
+        [&](std::uint64_t offset, std::size_t length) -> std::optional<std::string_view> {
+            if (!ReadAt(file.get(), offset, length, buffer)) return std::nullopt;
+            return buffer;
+        });
+    return putBack && (!*putBack || PutBack(file.get(), *journal));
 }
 
 // The journal's bytes when it may be trusted: a plain file of one link, neither a link nor any
@@ -137,6 +136,7 @@ WriteResult UpdateInPlace(const fs::path& target, HANDLE file, const FileIdentit
     }
     const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
     journal.newTailDigest = DigestOf(tail);
+    journal.headDigest = DigestOfHead(pieces, journal.offset);
 
     JournalFile journalFile;
     const std::string bytes = EncodeJournal(journal);

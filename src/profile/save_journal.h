@@ -21,7 +21,9 @@ inline constexpr std::uint64_t kMaxJournalBytes = kMaxFileBytes + (std::uint64_t
 // A save in place changes only the bytes from `offset` on. Before the first of them is written,
 // the journal holds them as they were, so a start after a crash can tell the two complete states
 // apart: the new one (`newLength` bytes, the tail from `offset` on having `newTailDigest`) is
-// kept, anything else is put back to the old bytes.
+// kept, a file torn between them is put back to the old bytes, and a file that someone wrote
+// since (its bytes before `offset` no longer those of `headDigest`, or its size outside the two
+// lengths) is left as it is.
 struct SaveJournal {
     std::string target;        // the file's path, as the system spells it
     std::uint64_t volume = 0;  // with `fileId`, which file this is: a file put in the
@@ -30,6 +32,8 @@ struct SaveJournal {
     std::uint64_t oldLength = 0;
     std::uint64_t newLength = 0;
     std::uint64_t newTailDigest = 0;
+    std::uint64_t headDigest =
+        0;                // of the bytes before `offset`, which the save leaves as they are
     std::string oldTail;  // the old bytes from `offset` to the old end
 };
 
@@ -59,6 +63,14 @@ using ReadFileBytes =
 // megabyte at a time; nullopt when the file cannot be read.
 std::optional<std::uint64_t> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
                                              std::span<const std::string_view> pieces);
+
+// Whether the file that the journal is about, now `fileSize` bytes, is torn between the old and the
+// new bytes and is to be put back; nullopt when the file cannot be read.
+std::optional<bool> MustPutBack(const SaveJournal& journal, std::uint64_t fileSize,
+                                const ReadFileBytes& read);
+
+// The digest of the first `length` bytes of the pieces.
+std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length);
 
 // The pieces from `offset` on.
 std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,

@@ -27,17 +27,6 @@ bool OpenJournal(const fs::path& path, Descriptor& fd) {
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-bool HoldsNewBytes(int fd, const struct stat& st, const SaveJournal& journal) {
-    if (static_cast<std::uint64_t>(st.st_size) != journal.newLength) return false;
-    std::string tail;
-    if (!ReadAt(fd, static_cast<off_t>(journal.offset),
-                static_cast<std::size_t>(journal.newLength - journal.offset), tail)) {
-        return false;
-    }
-    const std::string_view piece(tail);
-    return DigestOf(std::span(&piece, 1)) == journal.newTailDigest;
-}
-
 // Puts the file right by one journal; true when the journal has done its work and may go.
 bool Replay(const fs::path& target, const std::string& bytes) {
     const auto journal = DecodeJournal(bytes);
@@ -53,7 +42,14 @@ bool Replay(const fs::path& target, const std::string& bytes) {
         static_cast<std::uint64_t>(st.st_ino) != journal->fileId) {
         return true;
     }
-    return HoldsNewBytes(fd.get(), st, *journal) || PutBack(fd.get(), *journal);
+    std::string buffer;
+    const auto putBack = MustPutBack(
+        *journal, static_cast<std::uint64_t>(st.st_size),
+        [&](std::uint64_t offset, std::size_t length) -> std::optional<std::string_view> {
+            if (!ReadAt(fd.get(), static_cast<off_t>(offset), length, buffer)) return std::nullopt;
+            return buffer;
+        });
+    return putBack && (!*putBack || PutBack(fd.get(), *journal));
 }
 
 }  // namespace

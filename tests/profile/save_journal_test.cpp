@@ -68,6 +68,9 @@ protected:
         journal.oldTail = "EVIL";
         journal.oldLength = offset + journal.oldTail.size();
         journal.newLength = newLength ? newLength : static_cast<std::uint64_t>(st.st_size);
+        const std::string file = ReadBytes("c5ee.ini");
+        const std::string_view head(file);
+        journal.headDigest = profile::DigestOfHead(std::span(&head, 1), offset);
         return profile::EncodeJournal(journal);
     }
 
@@ -216,6 +219,57 @@ TEST_F(SaveJournal, AFileCutWhileItIsSavedIsSavedFromWhatRemains) {
         EXPECT_TRUE(result) << static_cast<int>(cutBefore) << ": " << result.reason;
         EXPECT_TRUE(ReadBytes("c5ee.ini") == expected) << static_cast<int>(cutBefore);
         EXPECT_FALSE(Exists(kJournal));
+    }
+}
+
+// The journal that a save of kOld to kNew in place leaves when it is stopped, made as the save
+// makes it, for the file as it is now.
+std::string JournalOfTheSave() {
+    struct stat st {};
+    ::stat("c5ee.ini", &st);
+    const std::size_t offset = kOld.find("1\n");
+    const std::string_view old(kOld);
+    const std::string_view fresh(kNew);
+    profile::SaveJournal journal;
+    journal.target = profile::JournalTarget("c5ee.ini");
+    journal.volume = static_cast<std::uint64_t>(st.st_dev);
+    journal.fileId = static_cast<std::uint64_t>(st.st_ino);
+    journal.offset = offset;
+    journal.oldLength = kOld.size();
+    journal.newLength = kNew.size();
+    journal.oldTail = kOld.substr(offset);
+    const std::string_view newTail = fresh.substr(offset);
+    journal.newTailDigest = profile::DigestOf(std::span(&newTail, 1));
+    journal.headDigest = profile::DigestOfHead(std::span(&old, 1), offset);
+    return profile::EncodeJournal(journal);
+}
+
+// What the next start finds where a save in place was stopped: a file torn between the two
+// states is put back; the new bytes are kept; a file written since then is left as it is.
+TEST_F(SaveJournal, TheNextStartPutsBackOnlyAFileTornByTheSave) {
+    // The first byte of the new tail written over the old one.
+    std::string torn = kOld;
+    torn[kOld.find("1\n")] = '2';
+    const struct {
+        const char* name;
+        std::string found;
+        std::string after;
+    } cases[] = {
+        {"torn", torn, kOld},
+        {"the old bytes", kOld, kOld},
+        {"the new bytes", kNew, kNew},
+        {"rewritten with another head", "[Fieldbox]\nypos=3\n[Other]\na=b\n",
+         "[Fieldbox]\nypos=3\n[Other]\na=b\n"},
+        {"grown past both lengths", kNew + "[More]\nc=d\n", kNew + "[More]\nc=d\n"},
+        {"cut short of both lengths", "[Fieldbox]\nxpos=", "[Fieldbox]\nxpos="},
+    };
+    for (const auto& c : cases) {
+        WriteBytes("c5ee.ini", c.found);
+        WriteBytes(kJournal, JournalOfTheSave());
+        fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
+        Read();
+        EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << c.name;
+        EXPECT_FALSE(Exists(kJournal)) << c.name;
     }
 }
 
