@@ -1,5 +1,6 @@
 // POSIX update in place: the journal of the overwritten bytes made durable, then the file's tail.
 #include <sys/file.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <vector>
@@ -71,6 +72,35 @@ private:
     fs::path path_;
     Descriptor fd_;
     bool keep_ = true;
+};
+
+// What a write takes from the file, kept to be given back after the last one: its set-id bits,
+// which the kernel clears when the writer lacks CAP_FSETID, and its file capabilities, which it
+// clears for every writer.
+class StrippedByWrites {
+public:
+    StrippedByWrites(int fd, mode_t mode) : mode_(mode & 07777) {
+        const ssize_t size = ::fgetxattr(fd, kCapability, nullptr, 0);
+        if (size <= 0) return;
+        capability_.resize(static_cast<std::size_t>(size));
+        if (::fgetxattr(fd, kCapability, capability_.data(), capability_.size()) != size) {
+            capability_.clear();
+        }
+    }
+    // The errno value of giving them back, or 0.
+    int Restore(int fd) const {
+        if ((mode_ & (S_ISUID | S_ISGID)) && ::fchmod(fd, mode_) != 0) return errno;
+        if (!capability_.empty() &&
+            ::fsetxattr(fd, kCapability, capability_.data(), capability_.size(), 0) != 0) {
+            return errno;
+        }
+        return 0;
+    }
+
+private:
+    static constexpr const char* kCapability = "security.capability";
+    mode_t mode_;
+    std::string capability_;
 };
 
 // Whether something that is not one of this user's journals holds the name `path`.
@@ -153,13 +183,16 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
         return WriteResult::Failure("the file changed while it was being saved");
     }
     const off_t newLength = static_cast<off_t>(journal.newLength);
+    const StrippedByWrites stripped(fd, st.st_mode);
     error = WriteAt(fd, static_cast<off_t>(journal.offset), std::span(&gathered, 1),
                     Operation::WriteInPlace);
     if (!error)
         error = Failure(Operation::Truncate, [&] { return ::ftruncate(fd, newLength) == 0; });
+    if (!error) error = stripped.Restore(fd);
     if (!error) error = Failure(Operation::FlushInPlace, [&] { return ::fsync(fd) == 0; });
     if (error) {
         if (!PutBack(fd, journal)) journalFile.KeepForRecovery();
+        stripped.Restore(fd);
         return WriteResult::Failure(ErrnoText(error));
     }
     journalFile.Remove();

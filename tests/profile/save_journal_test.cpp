@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -271,6 +272,40 @@ TEST_F(SaveJournal, TheNextStartPutsBackOnlyAFileTornByTheSave) {
         EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << c.name;
         EXPECT_FALSE(Exists(kJournal)) << c.name;
     }
+}
+
+// A save in place by the file's unprivileged owner, whose writes make the kernel clear the set-id
+// bits, and by root, whose writes clear the file capabilities: both are given back.
+TEST_F(SaveJournal, ASaveInPlaceKeepsSetIdBitsAndCapabilities) {
+    if (::geteuid() != 0) GTEST_SKIP() << "setting up another user's file takes root";
+    fs::permissions(dir.path().parent_path(), fs::perms::all);
+    ASSERT_EQ(::chown(".", kNobody, kNoGroup), 0);
+    ASSERT_EQ(::chown("c5ee.ini", kNobody, kNoGroup), 0);
+    ASSERT_EQ(::chmod("c5ee.ini", 06775), 0);
+    const std::string saved = testing::RunAs(kNobody, kNoGroup, {kNoGroup}, [] {
+        const WriteResult result = Save();
+        return result ? std::string("saved") : result.reason;
+    });
+    EXPECT_EQ(saved, "saved");
+    struct stat st {};
+    ::stat("c5ee.ini", &st);
+    EXPECT_EQ(st.st_mode & 07777, 06775u);
+    EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
+
+    // Version 2 capabilities: effective, CAP_NET_BIND_SERVICE permitted.
+    const unsigned char capability[20] = {1, 0, 0, 2, 0, 4};
+    WriteBytes("c5ee.ini", kOld);
+    if (::setxattr("c5ee.ini", "security.capability", capability, sizeof capability, 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no file capabilities";
+    }
+    ASSERT_TRUE(Save());
+    unsigned char after[20] = {};
+    EXPECT_EQ(::getxattr("c5ee.ini", "security.capability", after, sizeof after),
+              static_cast<ssize_t>(sizeof after));
+    EXPECT_EQ(std::string(after, after + 20), std::string(capability, capability + 20));
+    ::stat("c5ee.ini", &st);
+    EXPECT_EQ(st.st_mode & 07777, 06775u);
+    EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
 }
 
 }  // namespace
