@@ -29,7 +29,7 @@ public:
     JournalFile& operator=(const JournalFile&) = delete;
 
     // The errno value of making the journal at `path` durable, name included, or 0.
-    int Write(const fs::path& path, const std::string& bytes) {
+    int Write(const fs::path& path, const JournalBytes& bytes) {
         int error = Failure(Operation::CreateJournal, [&] {
             fd_.Reset(
                 ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -47,8 +47,7 @@ public:
             keep_ = true;
             return EAGAIN;
         }
-        const std::string_view piece(bytes);
-        if ((error = WriteAt(fd_.get(), 0, std::span(&piece, 1), Operation::WriteJournal))) {
+        if ((error = WriteAt(fd_.get(), 0, bytes.pieces(), Operation::WriteJournal))) {
             return error;
         }
         error = Failure(Operation::FlushJournal, [&] { return ::fsync(fd_.get()) == 0; });
@@ -112,7 +111,7 @@ bool TakenByAnother(const fs::path& path) {
 // Writes the journal beside the file where its directory takes new files and the name is free of
 // anything foreign, else in the state directory; the errno value, with a reason where the errno
 // value alone would mislead.
-int WriteJournal(JournalFile& journalFile, const fs::path& target, const std::string& bytes,
+int WriteJournal(JournalFile& journalFile, const fs::path& target, const JournalBytes& bytes,
                  std::string& why) {
     const fs::path beside = JournalBeside(target);
     if (DirectoryTakesNewFiles(DirectoryOf(target)) && !TakenByAnother(beside)) {

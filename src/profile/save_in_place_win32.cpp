@@ -37,7 +37,7 @@ public:
         file_.Close();
         DeleteFileW(path_.c_str());
     }
-    DWORD Write(const fs::path& path, const std::string& bytes) {
+    DWORD Write(const fs::path& path, const JournalBytes& bytes) {
         DWORD error = Failed(Operation::CreateJournal, [&] {
             file_.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_HIDDEN, nullptr));
@@ -45,8 +45,7 @@ public:
         });
         if (error) return error;
         path_ = path;
-        const std::string_view piece(bytes);
-        if ((error = WriteAt(file_.get(), 0, std::span(&piece, 1), Operation::WriteJournal))) {
+        if ((error = WriteAt(file_.get(), 0, bytes.pieces(), Operation::WriteJournal))) {
             return error;
         }
         return Failed(Operation::FlushJournal, [&] { return FlushFileBuffers(file_.get()) != 0; });
@@ -139,7 +138,7 @@ WriteResult UpdateInPlace(const fs::path& target, HANDLE file, const FileIdentit
     journal.headDigest = DigestOfHead(pieces, journal.offset);
 
     JournalFile journalFile;
-    const std::string bytes = EncodeJournal(journal);
+    const JournalBytes bytes = EncodeJournal(journal);
     error = journalBeside ? journalFile.Write(JournalBeside(target), bytes) : ERROR_ACCESS_DENIED;
     if (error == ERROR_ACCESS_DENIED) {
         CreateDirectoryW(StateDirectory().c_str(), nullptr);

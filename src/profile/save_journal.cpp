@@ -126,19 +126,20 @@ std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
     return tail;
 }
 
-std::string EncodeJournal(const SaveJournal& j) {
-    std::string out(kMagic);
+JournalBytes EncodeJournal(const SaveJournal& j) {
+    JournalBytes bytes{std::string(kMagic), j.oldTail, {}};
     for (const std::uint64_t n : {j.volume, j.fileId, j.offset, j.oldLength, j.newLength,
                                   static_cast<std::uint64_t>(j.target.size()),
                                   static_cast<std::uint64_t>(j.oldTail.size())}) {
-        out += std::to_string(n) + ' ';
+        bytes.head += std::to_string(n) + ' ';
     }
-    out += Hex(j.newTailDigest) + ' ' + Hex(j.headDigest) + '\n';
-    out += j.target;
-    out += j.oldTail;
+    bytes.head += Hex(j.newTailDigest) + ' ' + Hex(j.headDigest) + '\n';
+    bytes.head += j.target;
     Digest digest;
-    digest.Add(out);
-    return out + Hex(digest.value()) + '\n';
+    digest.Add(bytes.head);
+    digest.Add(bytes.oldTail);
+    bytes.trailer = Hex(digest.value()) + '\n';
+    return bytes;
 }
 
 std::optional<SaveJournal> DecodeJournal(std::string_view bytes) {

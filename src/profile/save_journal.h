@@ -1,6 +1,7 @@
 // The journal of a save in place: what a crash needs to put the file back to its old bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -76,8 +77,15 @@ std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64
 std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
                                      std::uint64_t offset);
 
-// The journal as bytes: a header line, the target and the old tail, and a digest of all of it.
-std::string EncodeJournal(const SaveJournal& journal);
+// The journal as bytes: a header line and the target, the old tail (a view of the journal's own,
+// so that the tail is not held twice), and a digest of all of it.
+struct JournalBytes {
+    std::string head;
+    std::string_view oldTail;
+    std::string trailer;
+    std::array<std::string_view, 3> pieces() const { return {head, oldTail, trailer}; }
+};
+JournalBytes EncodeJournal(const SaveJournal& journal);
 
 // nullopt for a journal that was not written to its end (the save had not begun to change the
 // file, which is then as it was), or whose lengths and offset do not fit together.

@@ -33,6 +33,11 @@ const std::string kOld = "[Fieldbox]\nxpos=1\n[Other]\na=b\n";
 const std::string kNew = "[Fieldbox]\nxpos=22\n[Other]\na=b\n";
 const std::string kJournal = ".c5ee.ini.morvane-journal";
 
+std::string Encoded(const profile::SaveJournal& journal) {
+    const profile::JournalBytes bytes = profile::EncodeJournal(journal);
+    return bytes.head + std::string(bytes.oldTail) + bytes.trailer;
+}
+
 bool Exists(const fs::path& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -72,7 +77,7 @@ protected:
         const std::string file = ReadBytes("c5ee.ini");
         const std::string_view head(file);
         journal.headDigest = profile::DigestOfHead(std::span(&head, 1), offset);
-        return profile::EncodeJournal(journal);
+        return Encoded(journal);
     }
 
     testing::ScratchDirectory dir;
@@ -242,7 +247,7 @@ std::string JournalOfTheSave() {
     const std::string_view newTail = fresh.substr(offset);
     journal.newTailDigest = profile::DigestOf(std::span(&newTail, 1));
     journal.headDigest = profile::DigestOfHead(std::span(&old, 1), offset);
-    return profile::EncodeJournal(journal);
+    return Encoded(journal);
 }
 
 // What the next start finds where a save in place was stopped: a file torn between the two
