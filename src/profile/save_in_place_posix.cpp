@@ -78,13 +78,28 @@ private:
 // clears for every writer.
 class StrippedByWrites {
 public:
-    StrippedByWrites(int fd, mode_t mode) : mode_(mode & 07777) {
+    StrippedByWrites(int fd, const struct stat& st) : mode_(st.st_mode & 07777), owner_(st.st_uid) {
         const ssize_t size = ::fgetxattr(fd, kCapability, nullptr, 0);
         if (size <= 0) return;
         capability_.resize(static_cast<std::size_t>(size));
         if (::fgetxattr(fd, kCapability, capability_.data(), capability_.size()) != size) {
             capability_.clear();
         }
+    }
+    // Why they could not be given back, checked before anything is written: set-id bits are only
+    // the owner's (or root's) to set, file capabilities only a holder of CAP_SETFCAP's, which
+    // setting them to what they are shows. Empty when they can.
+    std::string WhyNotRestorable(int fd) const {
+        if ((mode_ & (S_ISUID | S_ISGID)) && ::geteuid() != owner_ && ::geteuid() != 0) {
+            return "its set-user-ID or set-group-ID bit would be lost, and only its owner may set "
+                   "it again";
+        }
+        if (!capability_.empty() && ::fsetxattr(fd, kCapability, capability_.data(),
+                                                capability_.size(), XATTR_REPLACE) != 0) {
+            return "its file capabilities would be lost, and they cannot be set again: " +
+                   ErrnoText(errno);
+        }
+        return {};
     }
     // The errno value of giving them back, or 0.
     int Restore(int fd) const {
@@ -99,6 +114,7 @@ public:
 private:
     static constexpr const char* kCapability = "security.capability";
     mode_t mode_;
+    uid_t owner_;
     std::string capability_;
 };
 
@@ -158,6 +174,10 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {
         return WriteResult::Success();
     }
+    const StrippedByWrites stripped(fd, st);
+    if (std::string why = stripped.WhyNotRestorable(fd); !why.empty()) {
+        return WriteResult::Failure(why);
+    }
     const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
     journal.newTailDigest = DigestOf(tail);
     journal.headDigest = DigestOfHead(pieces, journal.offset);
@@ -182,7 +202,6 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
         return WriteResult::Failure("the file changed while it was being saved");
     }
     const off_t newLength = static_cast<off_t>(journal.newLength);
-    const StrippedByWrites stripped(fd, st.st_mode);
     error = WriteAt(fd, static_cast<off_t>(journal.offset), std::span(&gathered, 1),
                     Operation::WriteInPlace);
     if (!error)

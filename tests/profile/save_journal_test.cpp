@@ -313,5 +313,47 @@ TEST_F(SaveJournal, ASaveInPlaceKeepsSetIdBitsAndCapabilities) {
     EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
 }
 
+// What a write would clear and the user could not set again: the save is refused before the file
+// changes, and the bits and capabilities stay.
+TEST_F(SaveJournal, ASaveInPlaceThatWouldLoseSetIdBitsOrCapabilitiesIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "setting up another user's file takes root";
+    fs::permissions(dir.path().parent_path(), fs::perms::all);
+    ASSERT_EQ(::chown(".", kNobody, kNoGroup), 0);
+    const unsigned char capability[20] = {1, 0, 0, 2, 0, 4};
+    const struct {
+        const char* name;
+        uid_t owner;
+        bool withCapability;
+        const char* reason;
+    } cases[] = {
+        {"another owner's set-id file", 1, false,
+         "its set-user-ID or set-group-ID bit would be lost, and only its owner may set it again"},
+        {"the user's own file with capabilities", kNobody, true,
+         "its file capabilities would be lost, and they cannot be set again: Operation not "
+         "permitted"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes("c5ee.ini", kOld);
+        ASSERT_EQ(::chown("c5ee.ini", c.owner, kNoGroup), 0);
+        ASSERT_EQ(::chmod("c5ee.ini", 06775), 0);
+        if (c.withCapability &&
+            ::setxattr("c5ee.ini", "security.capability", capability, sizeof capability, 0) != 0) {
+            continue;  // this file system keeps no file capabilities
+        }
+        const std::string saved = testing::RunAs(kNobody, kNoGroup, {kNoGroup}, [] {
+            const WriteResult result = Save();
+            return result ? std::string("saved") : result.reason;
+        });
+        EXPECT_EQ(saved, c.reason) << c.name;
+        EXPECT_EQ(ReadBytes("c5ee.ini"), kOld) << c.name;
+        struct stat st {};
+        ::stat("c5ee.ini", &st);
+        EXPECT_EQ(st.st_mode & 07777, 06775u) << c.name;
+        EXPECT_EQ(::getxattr("c5ee.ini", "security.capability", nullptr, 0) > 0, c.withCapability)
+            << c.name;
+        EXPECT_FALSE(Exists(kJournal)) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace morvane
