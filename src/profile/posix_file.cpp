@@ -127,6 +127,11 @@ fs::path JournalInStateDirectory(const fs::path& target) {
     return fs::path(StateDirectory().utf8()) / (target.filename().string() + "-" + id + ".journal");
 }
 
+bool TrustworthyJournal(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+           (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 }  // namespace morvane::profile::posix
 
 namespace morvane::profile {

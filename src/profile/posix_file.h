@@ -78,4 +78,8 @@ std::string TemporaryPrefix(const std::filesystem::path& target);
 std::filesystem::path JournalBeside(const std::filesystem::path& target);
 std::filesystem::path JournalInStateDirectory(const std::filesystem::path& target);
 
+// True for what may be one of this user's journals: a regular file of one link, owned by this user
+// or root, that nobody else may write. Anything else under a journal's name is not Morvane's.
+bool TrustworthyJournal(const struct stat& st);
+
 }  // namespace morvane::profile::posix

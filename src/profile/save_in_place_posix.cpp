@@ -1,5 +1,6 @@
 // POSIX update in place: the journal of the overwritten bytes made durable, then the file's tail.
-#include <sys/mman.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <vector>
@@ -15,52 +16,38 @@ namespace {
 namespace fs = std::filesystem;
 using fault::Operation;
 
-// A read-only view of a whole file, where it can be mapped.
-class FileMapping {
-public:
-    FileMapping(int fd, std::size_t size) : size_(size) {
-        if (size_ > 0) address_ = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
-    }
-    ~FileMapping() {
-        if (valid()) ::munmap(address_, size_);
-    }
-    FileMapping(const FileMapping&) = delete;
-    FileMapping& operator=(const FileMapping&) = delete;
-    bool valid() const { return address_ != MAP_FAILED; }
-    std::string_view bytes() const { return {static_cast<const char*>(address_), size_}; }
-
-private:
-    std::size_t size_;
-    void* address_ = MAP_FAILED;
-};
-
-// The journal file while the save needs it; removed when the save is given up before the file
-// changed. Once the file has begun to change it is only removed when the file holds either
-// whole state again.
+// The journal file while the save needs it, locked all along so that no other process's recovery
+// replays or removes it; removed when the save is given up before the file changed. Once the file
+// has begun to change it is only removed when the file holds either whole state again.
 class JournalFile {
 public:
-    explicit JournalFile(fs::path path) : path_(std::move(path)) {}
+    JournalFile() = default;
     ~JournalFile() {
-        if (keep_) return;
-        fd_.Reset();
-        ::unlink(path_.c_str());
+        if (!keep_) Unlink();
     }
     JournalFile(const JournalFile&) = delete;
     JournalFile& operator=(const JournalFile&) = delete;
 
-    // The errno value of making the journal durable, name included, or 0.
-    int Write(const std::string& bytes) {
+    // The errno value of making the journal at `path` durable, name included, or 0.
+    int Write(const fs::path& path, const JournalBytes& bytes) {
         int error = Failure(Operation::CreateJournal, [&] {
             fd_.Reset(
-                ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             return fd_.valid();
         });
-        if (error) {
-            keep_ = true;  // nothing of ours is there, maybe another save's journal
-            return error;
+        if (error) return error;  // nothing of ours is there, maybe another save's journal
+        path_ = path;
+        keep_ = false;
+        // Between its creation and the lock, a recovery may have taken the empty file for a torn
+        // journal and removed it: then the name is free again, and this one no journal.
+        struct stat st {};
+        if (::flock(fd_.get(), LOCK_EX) != 0 || ::fstat(fd_.get(), &st) != 0) return errno;
+        if (st.st_nlink == 0) {
+            fd_.Reset();
+            keep_ = true;
+            return EAGAIN;
         }
-        const std::string_view piece(bytes);
-        if ((error = WriteAt(fd_.get(), 0, std::span(&piece, 1), Operation::WriteJournal))) {
+        if ((error = WriteAt(fd_.get(), 0, bytes.pieces(), Operation::WriteJournal))) {
             return error;
         }
         error = Failure(Operation::FlushJournal, [&] { return ::fsync(fd_.get()) == 0; });
@@ -70,15 +57,93 @@ public:
     // Done with: the file holds one whole state. Left for the next start when it cannot go.
     void Remove() {
         keep_ = true;
+        if (fault::Inject(Operation::RemoveJournal) == 0) Unlink();
         fd_.Reset();
-        if (fault::Inject(Operation::RemoveJournal) == 0) ::unlink(path_.c_str());
     }
 
 private:
+    // Removed while still locked, so that no recovery finds it unheld meanwhile.
+    void Unlink() {
+        if (fd_.valid()) ::unlink(path_.c_str());
+        fd_.Reset();
+    }
+
     fs::path path_;
     Descriptor fd_;
-    bool keep_ = false;
+    bool keep_ = true;
 };
+
+// What a write takes from the file, kept to be given back after the last one: its set-id bits,
+// which the kernel clears when the writer lacks CAP_FSETID, and its file capabilities, which it
+// clears for every writer.
+class StrippedByWrites {
+public:
+    StrippedByWrites(int fd, const struct stat& st) : mode_(st.st_mode & 07777), owner_(st.st_uid) {
+        const ssize_t size = ::fgetxattr(fd, kCapability, nullptr, 0);
+        if (size <= 0) return;
+        capability_.resize(static_cast<std::size_t>(size));
+        if (::fgetxattr(fd, kCapability, capability_.data(), capability_.size()) != size) {
+            capability_.clear();
+        }
+    }
+    // Why they could not be given back, checked before anything is written: set-id bits are only
+    // the owner's (or root's) to set, file capabilities only a holder of CAP_SETFCAP's, which
+    // setting them to what they are shows. Empty when they can.
+    std::string WhyNotRestorable(int fd) const {
+        if ((mode_ & (S_ISUID | S_ISGID)) && ::geteuid() != owner_ && ::geteuid() != 0) {
+            return "its set-user-ID or set-group-ID bit would be lost, and only its owner may set "
+                   "it again";
+        }
+        if (!capability_.empty() && ::fsetxattr(fd, kCapability, capability_.data(),
+                                                capability_.size(), XATTR_REPLACE) != 0) {
+            return "its file capabilities would be lost, and they cannot be set again: " +
+                   ErrnoText(errno);
+        }
+        return {};
+    }
+    // The errno value of giving them back, or 0.
+    int Restore(int fd) const {
+        if ((mode_ & (S_ISUID | S_ISGID)) && ::fchmod(fd, mode_) != 0) return errno;
+        if (!capability_.empty() &&
+            ::fsetxattr(fd, kCapability, capability_.data(), capability_.size(), 0) != 0) {
+            return errno;
+        }
+        return 0;
+    }
+
+private:
+    static constexpr const char* kCapability = "security.capability";
+    mode_t mode_;
+    uid_t owner_;
+    std::string capability_;
+};
+
+// Whether something that is not one of this user's journals holds the name `path`.
+bool TakenByAnother(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && !TrustworthyJournal(st);
+}
+
+// Writes the journal beside the file where its directory takes new files and the name is free of
+// anything foreign, else in the state directory; the errno value, with a reason where the errno
+// value alone would mislead.
+int WriteJournal(JournalFile& journalFile, const fs::path& target, const JournalBytes& bytes,
+                 std::string& why) {
+    const fs::path beside = JournalBeside(target);
+    if (DirectoryTakesNewFiles(DirectoryOf(target)) && !TakenByAnother(beside)) {
+        return journalFile.Write(beside, bytes);
+    }
+    std::error_code ec;
+    const fs::path state = StateDirectory().utf8();
+    if (fs::create_directories(state, ec)) fs::permissions(state, fs::perms::owner_all, ec);
+    const fs::path inState = JournalInStateDirectory(target);
+    const int error = journalFile.Write(inState, bytes);
+    if (error == EEXIST && TakenByAnother(inState)) {
+        why = "the name that its journal needs, " + inState.string() +
+              ", is taken by something that is not Morvane's";
+    }
+    return error;
+}
 
 }  // namespace
 
@@ -90,45 +155,39 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     journal.fileId = static_cast<std::uint64_t>(st.st_ino);
     journal.oldLength = static_cast<std::uint64_t>(st.st_size);
     journal.newLength = TotalSize(pieces);
-    // The file is compared where it lies in the page cache, without a copy, where it can be mapped.
-    const FileMapping mapping(fd, static_cast<std::size_t>(journal.oldLength));
+    // Read, not mapped: a file that another writer cuts meanwhile reads short instead of faulting.
     std::string buffer;
     const ReadFileBytes read = [&](std::uint64_t offset,
                                    std::size_t length) -> std::optional<std::string_view> {
-        if (mapping.valid())
-            return mapping.bytes().substr(static_cast<std::size_t>(offset), length);
         if (!ReadAt(fd, static_cast<off_t>(offset), length, buffer)) return std::nullopt;
         return buffer;
     };
     int error = Failure(Operation::ReadOldBytes, [&] {
         const auto offset = FirstDifference(read, journal.oldLength, pieces);
         journal.offset = offset.value_or(0);
-        const auto tail =
-            offset
-                ? read(journal.offset, static_cast<std::size_t>(journal.oldLength - journal.offset))
-                : std::nullopt;
-        if (tail) journal.oldTail = std::string(*tail);
-        return tail.has_value();
+        return offset && ReadAt(fd, static_cast<off_t>(journal.offset),
+                                static_cast<std::size_t>(journal.oldLength - journal.offset),
+                                journal.oldTail);
     });
     if (error) return WriteResult::Failure(ErrnoText(error));
     if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {
         return WriteResult::Success();
     }
+    const StrippedByWrites stripped(fd, st);
+    if (std::string why = stripped.WhyNotRestorable(fd); !why.empty()) {
+        return WriteResult::Failure(why);
+    }
     const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
     journal.newTailDigest = DigestOf(tail);
+    journal.headDigest = DigestOfHead(pieces, journal.offset);
 
-    const bool beside = DirectoryTakesNewFiles(DirectoryOf(target));
-    if (!beside) {
-        std::error_code ec;
-        const fs::path state = StateDirectory().utf8();
-        if (fs::create_directories(state, ec)) {
-            fs::permissions(state, fs::perms::owner_all, ec);
-        }
-    }
-    JournalFile journalFile(beside ? JournalBeside(target) : JournalInStateDirectory(target));
-    if ((error = journalFile.Write(EncodeJournal(journal)))) {
-        return WriteResult::Failure(error == EEXIST ? "another save of the file is under way"
-                                                    : ErrnoText(error));
+    JournalFile journalFile;
+    std::string why;
+    if ((error = WriteJournal(journalFile, target, EncodeJournal(journal), why))) {
+        if (!why.empty()) return WriteResult::Failure(why);
+        return WriteResult::Failure(error == EEXIST || error == EAGAIN
+                                        ? "another save of the file is under way"
+                                        : ErrnoText(error));
     }
     // The pieces may be views of a mapping of this very file, whose bytes from the offset on are
     // about to be overwritten: the new tail is gathered first, so no byte is read once it changed.
@@ -136,14 +195,21 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     newTail.reserve(static_cast<std::size_t>(journal.newLength - journal.offset));
     for (std::string_view piece : tail) newTail.append(piece);
     const std::string_view gathered(newTail);
+    // Pieces viewed in a mapping read as zeros where another writer cut the file meanwhile: such a
+    // tail is not written, and the caller reads the file again.
+    if (DigestOf(std::span(&gathered, 1)) != journal.newTailDigest) {
+        return WriteResult::Failure("the file changed while it was being saved");
+    }
     const off_t newLength = static_cast<off_t>(journal.newLength);
     error = WriteAt(fd, static_cast<off_t>(journal.offset), std::span(&gathered, 1),
                     Operation::WriteInPlace);
     if (!error)
         error = Failure(Operation::Truncate, [&] { return ::ftruncate(fd, newLength) == 0; });
+    if (!error) error = stripped.Restore(fd);
     if (!error) error = Failure(Operation::FlushInPlace, [&] { return ::fsync(fd) == 0; });
     if (error) {
         if (!PutBack(fd, journal)) journalFile.KeepForRecovery();
+        stripped.Restore(fd);
         return WriteResult::Failure(ErrnoText(error));
     }
     journalFile.Remove();

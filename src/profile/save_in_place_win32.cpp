@@ -1,6 +1,7 @@
 // Win32 update in place behind a journal, and the recovery that a start runs after a crash.
 #include <windows.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
         file_.Close();
         DeleteFileW(path_.c_str());
     }
-    DWORD Write(const NativePath& journal, const std::string& bytes) {
+    DWORD Write(const NativePath& journal, const JournalBytes& bytes) {
         const std::wstring path = Wide(journal.utf8());
         DWORD error = Failed(Operation::CreateJournal, [&] {
             file_.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -44,8 +45,7 @@ public:
         });
         if (error) return error;
         path_ = path;
-        const std::string_view piece(bytes);
-        if ((error = WriteAt(file_.get(), 0, std::span(&piece, 1), Operation::WriteJournal))) {
+        if ((error = WriteAt(file_.get(), 0, bytes.pieces(), Operation::WriteJournal))) {
             return error;
         }
         return Failed(Operation::FlushJournal, [&] { return FlushFileBuffers(file_.get()) != 0; });
@@ -76,24 +76,28 @@ bool Replay(const NativePath& target, const std::string& bytes) {
     if (!identity) return false;
     // Another file has taken the place of the one the journal is about: nothing to put back.
     if (identity->volume != journal->volume || identity->index != journal->fileId) return true;
-    if (identity->size == journal->newLength) {
-        std::string tail;
-        if (ReadAt(file.get(), journal->offset,
-                   static_cast<std::size_t>(journal->newLength - journal->offset), tail)) {
-            const std::string_view piece(tail);
-            if (DigestOf(std::span(&piece, 1)) == journal->newTailDigest) return true;
-        }
-    }
-    return PutBack(file.get(), *journal);
+    std::string buffer;
+    const auto putBack = MustPutBack(
+        *journal, identity->size,
+        [&](std::uint64_t offset, std::size_t length) -> std::optional<std::string_view> {
+            if (!ReadAt(file.get(), offset, length, buffer)) return std::nullopt;
+            return buffer;
+        });
+    return putBack && (!*putBack || PutBack(file.get(), *journal));
 }
 
+// The journal's bytes when it may be trusted: a plain file of one link, neither a link nor any
+// other reparse point, no larger than a journal can be. A save still writing its journal holds it
+// without sharing, so this open fails for a live journal.
 std::optional<std::string> ReadJournal(const NativePath& path) {
     Handle file(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) return std::nullopt;
     const auto identity = IdentityOf(file.get());
     std::string bytes;
-    if (!identity || !ReadAt(file.get(), 0, static_cast<std::size_t>(identity->size), bytes)) {
+    if (!identity || identity->links != 1 || identity->size > kMaxJournalBytes ||
+        (identity->attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+        !ReadAt(file.get(), 0, static_cast<std::size_t>(identity->size), bytes)) {
         return std::nullopt;
     }
     return bytes;
@@ -131,9 +135,10 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
     }
     const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
     journal.newTailDigest = DigestOf(tail);
+    journal.headDigest = DigestOfHead(pieces, journal.offset);
 
     JournalFile journalFile;
-    const std::string bytes = EncodeJournal(journal);
+    const JournalBytes bytes = EncodeJournal(journal);
     error = journalBeside ? journalFile.Write(JournalBeside(target), bytes) : ERROR_ACCESS_DENIED;
     if (error == ERROR_ACCESS_DENIED) {
         CreateDirectoryW(Wide(StateDirectory().utf8()).c_str(), nullptr);
@@ -181,11 +186,20 @@ void RemoveStaleTemporaries(const NativePath& target) {
 namespace morvane::profile {
 
 void RecoverInterruptedSave(const NativePath& path) {
-    for (const auto& journal : {win32::JournalBeside(path), win32::JournalInStateDirectory(path)}) {
-        const auto bytes = win32::ReadJournal(journal);
-        if (bytes && win32::Replay(path, *bytes)) DeleteFileW(win32::Wide(journal.utf8()).c_str());
+    // Recovery does what it can: what fails here, even for want of memory, leaves the journal for
+    // the next start and the file to the read or save that follows.
+    try {
+        for (const auto& journal :
+             {win32::JournalBeside(path), win32::JournalInStateDirectory(path)}) {
+            const auto bytes = win32::ReadJournal(journal);
+            if (bytes && win32::Replay(path, *bytes)) {
+                DeleteFileW(win32::Wide(journal.utf8()).c_str());
+            }
+        }
+        win32::RemoveStaleTemporaries(path);
+    } catch (const std::exception&) {
+        return;
     }
-    win32::RemoveStaleTemporaries(path);
 }
 
 }  // namespace morvane::profile

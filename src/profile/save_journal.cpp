@@ -8,10 +8,26 @@
 namespace morvane::profile {
 namespace {
 
-constexpr std::string_view kMagic = "morvane save journal 1\n";
+constexpr std::string_view kMagic = "morvane save journal 2\n";
 
 // FNV-1a: enough to tell a torn write from a whole one, which is all it is asked here.
 constexpr std::uint64_t kPrime = 1099511628211ull;
+
+// The digest of `length` bytes of the file from `offset` on, read a megabyte at a time.
+std::optional<std::uint64_t> DigestOfFile(const ReadFileBytes& read, std::uint64_t offset,
+                                          std::uint64_t length) {
+    Digest digest;
+    while (length > 0) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length, std::uint64_t{1} << 20));
+        const auto chunk = read(offset, n);
+        if (!chunk) return std::nullopt;
+        digest.Add(*chunk);
+        offset += n;
+        length -= n;
+    }
+    return digest.value();
+}
 
 // Reads one number and the blank or line break after it.
 bool TakeNumber(std::string_view& in, std::uint64_t& value, int base = 10) {
@@ -70,6 +86,31 @@ std::optional<std::uint64_t> FirstDifference(const ReadFileBytes& read, std::uin
     return offset;
 }
 
+std::optional<bool> MustPutBack(const SaveJournal& journal, std::uint64_t fileSize,
+                                const ReadFileBytes& read) {
+    if (fileSize < std::min(journal.oldLength, journal.newLength) ||
+        fileSize > std::max(journal.oldLength, journal.newLength)) {
+        return false;
+    }
+    const auto head = DigestOfFile(read, 0, journal.offset);
+    if (!head) return std::nullopt;
+    if (*head != journal.headDigest) return false;
+    if (fileSize != journal.newLength) return true;
+    const auto tail = DigestOfFile(read, journal.offset, journal.newLength - journal.offset);
+    if (!tail) return std::nullopt;
+    return *tail != journal.newTailDigest;
+}
+
+std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length) {
+    Digest digest;
+    for (std::string_view piece : pieces) {
+        const std::uint64_t n = std::min<std::uint64_t>(length, piece.size());
+        digest.Add(piece.substr(0, static_cast<std::size_t>(n)));
+        length -= n;
+    }
+    return digest.value();
+}
+
 std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
                                      std::uint64_t offset) {
     std::vector<std::string_view> tail;
@@ -81,19 +122,20 @@ std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
     return tail;
 }
 
-std::string EncodeJournal(const SaveJournal& j) {
-    std::string out(kMagic);
+JournalBytes EncodeJournal(const SaveJournal& j) {
+    JournalBytes bytes{std::string(kMagic), j.oldTail, {}};
     for (const std::uint64_t n : {j.volume, j.fileId, j.offset, j.oldLength, j.newLength,
                                   static_cast<std::uint64_t>(j.target.size()),
                                   static_cast<std::uint64_t>(j.oldTail.size())}) {
-        out += std::to_string(n) + ' ';
+        bytes.head += std::to_string(n) + ' ';
     }
-    out += SixteenHexDigits(j.newTailDigest) + '\n';
-    out += j.target;
-    out += j.oldTail;
+    bytes.head += SixteenHexDigits(j.newTailDigest) + ' ' + SixteenHexDigits(j.headDigest) + '\n';
+    bytes.head += j.target;
     Digest digest;
-    digest.Add(out);
-    return out + SixteenHexDigits(digest.value()) + '\n';
+    digest.Add(bytes.head);
+    digest.Add(bytes.oldTail);
+    bytes.trailer = SixteenHexDigits(digest.value()) + '\n';
+    return bytes;
 }
 
 std::optional<SaveJournal> DecodeJournal(std::string_view bytes) {
@@ -113,8 +155,10 @@ std::optional<SaveJournal> DecodeJournal(std::string_view bytes) {
     if (!TakeNumber(in, j.volume) || !TakeNumber(in, j.fileId) || !TakeNumber(in, j.offset) ||
         !TakeNumber(in, j.oldLength) || !TakeNumber(in, j.newLength) ||
         !TakeNumber(in, targetSize) || !TakeNumber(in, tailSize) ||
-        !TakeNumber(in, j.newTailDigest, 16) || in.size() != targetSize + tailSize ||
-        j.offset + tailSize != j.oldLength) {
+        !TakeNumber(in, j.newTailDigest, 16) || !TakeNumber(in, j.headDigest, 16) ||
+        j.oldLength > kMaxFileBytes || j.newLength > kMaxFileBytes || j.offset > j.oldLength ||
+        j.offset > j.newLength || tailSize != j.oldLength - j.offset || targetSize > in.size() ||
+        in.size() - targetSize != tailSize) {
         return std::nullopt;
     }
     j.target = std::string(in.substr(0, targetSize));

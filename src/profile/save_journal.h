@@ -1,6 +1,7 @@
 // The journal of a save in place: what a crash needs to put the file back to its old bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,14 +10,21 @@
 #include <string_view>
 #include <vector>
 
+#include "profile/file_read.h"
 #include "profile/native_path.h"
 
 namespace morvane::profile {
 
+// A journal holds at most a whole file that Morvane reads, and its header; a larger one is not
+// read.
+inline constexpr std::uint64_t kMaxJournalBytes = kMaxFileBytes + (std::uint64_t{1} << 20);
+
 // A save in place changes only the bytes from `offset` on. Before the first of them is written,
 // the journal holds them as they were, so a start after a crash can tell the two complete states
 // apart: the new one (`newLength` bytes, the tail from `offset` on having `newTailDigest`) is
-// kept, anything else is put back to the old bytes.
+// kept, a file torn between them is put back to the old bytes, and a file that someone wrote
+// since (its bytes before `offset` no longer those of `headDigest`, or its size outside the two
+// lengths) is left as it is.
 struct SaveJournal {
     std::string target;        // the file's path, as the system spells it
     std::uint64_t volume = 0;  // with `fileId`, which file this is: a file put in the
@@ -25,6 +33,8 @@ struct SaveJournal {
     std::uint64_t oldLength = 0;
     std::uint64_t newLength = 0;
     std::uint64_t newTailDigest = 0;
+    std::uint64_t headDigest =
+        0;                // of the bytes before `offset`, which the save leaves as they are
     std::string oldTail;  // the old bytes from `offset` to the old end
 };
 
@@ -58,15 +68,30 @@ using ReadFileBytes =
 std::optional<std::uint64_t> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
                                              std::span<const std::string_view> pieces);
 
+// Whether the file that the journal is about, now `fileSize` bytes, is torn between the old and the
+// new bytes and is to be put back; nullopt when the file cannot be read.
+std::optional<bool> MustPutBack(const SaveJournal& journal, std::uint64_t fileSize,
+                                const ReadFileBytes& read);
+
+// The digest of the first `length` bytes of the pieces.
+std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length);
+
 // The pieces from `offset` on.
 std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
                                      std::uint64_t offset);
 
-// The journal as bytes: a header line, the target and the old tail, and a digest of all of it.
-std::string EncodeJournal(const SaveJournal& journal);
+// The journal as bytes: a header line and the target, the old tail (a view of the journal's own,
+// so that the tail is not held twice), and a digest of all of it.
+struct JournalBytes {
+    std::string head;
+    std::string_view oldTail;
+    std::string trailer;
+    std::array<std::string_view, 3> pieces() const { return {head, oldTail, trailer}; }
+};
+JournalBytes EncodeJournal(const SaveJournal& journal);
 
-// nullopt for a journal that was not written to its end: the save had not begun to change the
-// file, which is then as it was.
+// nullopt for a journal that was not written to its end (the save had not begun to change the
+// file, which is then as it was), or whose lengths and offset do not fit together.
 std::optional<SaveJournal> DecodeJournal(std::string_view bytes);
 
 }  // namespace morvane::profile

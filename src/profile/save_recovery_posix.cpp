@@ -3,10 +3,12 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "profile/file_system.h"
 #include "profile/posix_file.h"
+#include "profile/save_journal.h"
 #include "profile/save_posix.h"
 
 namespace morvane::profile::posix {
@@ -14,24 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> ReadJournal(const fs::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::string bytes;
-    if (!ReadAt(fd.get(), 0, static_cast<std::size_t>(st.st_size), bytes)) return std::nullopt;
-    return bytes;
-}
-
-bool HoldsNewBytes(int fd, const struct stat& st, const SaveJournal& journal) {
-    if (static_cast<std::uint64_t>(st.st_size) != journal.newLength) return false;
-    std::string tail;
-    if (!ReadAt(fd, static_cast<off_t>(journal.offset),
-                static_cast<std::size_t>(journal.newLength - journal.offset), tail)) {
-        return false;
-    }
-    const std::string_view piece(tail);
-    return DigestOf(std::span(&piece, 1)) == journal.newTailDigest;
+// Opens and locks the journal at `path` when it can be trusted and no running save holds it; the
+// name must still be the file locked, since a save that just ended may have removed it.
+bool OpenJournal(const fs::path& path, Descriptor& fd) {
+    fd.Reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat held {};
+    struct stat named {};
+    return fd.valid() && ::fstat(fd.get(), &held) == 0 && TrustworthyJournal(held) &&
+           static_cast<std::uint64_t>(held.st_size) <= kMaxJournalBytes &&
+           ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 // Puts the file right by one journal; true when the journal has done its work and may go.
@@ -49,7 +43,14 @@ bool Replay(const fs::path& target, const std::string& bytes) {
         static_cast<std::uint64_t>(st.st_ino) != journal->fileId) {
         return true;
     }
-    return HoldsNewBytes(fd.get(), st, *journal) || PutBack(fd.get(), *journal);
+    std::string buffer;
+    const auto putBack = MustPutBack(
+        *journal, static_cast<std::uint64_t>(st.st_size),
+        [&](std::uint64_t offset, std::size_t length) -> std::optional<std::string_view> {
+            if (!ReadAt(fd.get(), static_cast<off_t>(offset), length, buffer)) return std::nullopt;
+            return buffer;
+        });
+    return putBack && (!*putBack || PutBack(fd.get(), *journal));
 }
 
 }  // namespace
@@ -62,8 +63,15 @@ bool PutBack(int fd, const SaveJournal& journal) {
 
 void ReplayJournals(const fs::path& target) {
     for (const fs::path& journal : {JournalBeside(target), JournalInStateDirectory(target)}) {
-        const auto bytes = ReadJournal(journal);
-        if (bytes && Replay(target, *bytes)) ::unlink(journal.c_str());
+        Descriptor fd;
+        struct stat st {};
+        std::string bytes;
+        if (!OpenJournal(journal, fd) || ::fstat(fd.get(), &st) != 0 ||
+            !ReadAt(fd.get(), 0, static_cast<std::size_t>(st.st_size), bytes)) {
+            continue;
+        }
+        // Removed while still locked, so that no save can take the name meanwhile.
+        if (Replay(target, bytes)) ::unlink(journal.c_str());
     }
 }
 
@@ -104,11 +112,17 @@ void RemoveStaleTemporaries(const fs::path& target) {
 namespace morvane::profile {
 
 void RecoverInterruptedSave(const NativePath& path) {
-    std::string why;
-    const auto target = posix::FollowLinksSafely(path.utf8(), why);
-    if (!target) return;
-    posix::ReplayJournals(*target);
-    posix::RemoveStaleTemporaries(*target);
+    // Recovery does what it can: what fails here, even for want of memory, leaves the journal for
+    // the next start and the file to the read or save that follows.
+    try {
+        std::string why;
+        const auto target = posix::FollowLinksSafely(path.utf8(), why);
+        if (!target) return;
+        posix::ReplayJournals(*target);
+        posix::RemoveStaleTemporaries(*target);
+    } catch (const std::exception&) {
+        return;
+    }
 }
 
 }  // namespace morvane::profile

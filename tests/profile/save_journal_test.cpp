@@ -1,0 +1,359 @@
+// The journal of a save in place against other processes and other users: a live journal is left
+// to its save, a journal that is not this user's own is never honoured, and a malformed one is
+// read without harm.
+#include "profile/save_journal.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "profile/fault_injection.h"
+#include "profile/profile.h"
+#include "profile/run_as_user.h"
+#include "support/scratch_directory.h"
+
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fault = profile::fault;
+using fault::Operation;
+using testing::kNobody;
+using testing::kNoGroup;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+const std::string kOld = "[Fieldbox]\nxpos=1\n[Other]\na=b\n";
+const std::string kNew = "[Fieldbox]\nxpos=22\n[Other]\na=b\n";
+const std::string kJournal = ".c5ee.ini.morvane-journal";
+
+std::string Encoded(const profile::SaveJournal& journal) {
+    const profile::JournalBytes bytes = profile::EncodeJournal(journal);
+    return bytes.head + std::string(bytes.oldTail) + bytes.trailer;
+}
+
+bool Exists(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+class SaveJournal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fault::Reset();
+        setenv("XDG_STATE_HOME", (dir.path() / "state").c_str(), 1);
+        WriteBytes("c5ee.ini", kOld);
+        // A second link: the file is saved in place, behind a journal beside it.
+        fs::create_hard_link("c5ee.ini", "other.ini");
+    }
+    void TearDown() override { fault::Reset(); }
+
+    static std::string File() { return fs::absolute("c5ee.ini").string(); }
+    static WriteResult Save() {
+        const profile::KeyValue value{"xpos", "22"};
+        return profile::WriteStrings("Fieldbox", std::span(&value, 1), File());
+    }
+    // What a read does first: puts right what an interrupted save left.
+    static void Read() { profile::ReadString("Fieldbox", "xpos", "", File()); }
+
+    // A journal that would put "EVIL" over the whole file: what another user could forge.
+    static std::string Forged(std::uint64_t offset = 0, std::uint64_t newLength = 0) {
+        struct stat st {};
+        ::stat("c5ee.ini", &st);
+        profile::SaveJournal journal;
+        journal.target = profile::JournalTarget("c5ee.ini");
+        journal.volume = static_cast<std::uint64_t>(st.st_dev);
+        journal.fileId = static_cast<std::uint64_t>(st.st_ino);
+        journal.offset = offset;
+        journal.oldTail = "EVIL";
+        journal.oldLength = offset + journal.oldTail.size();
+        journal.newLength = newLength ? newLength : static_cast<std::uint64_t>(st.st_size);
+        const std::string file = ReadBytes("c5ee.ini");
+        const std::string_view head(file);
+        journal.headDigest = profile::DigestOfHead(std::span(&head, 1), offset);
+        return Encoded(journal);
+    }
+
+    testing::ScratchDirectory dir;
+};
+
+// Another process reading the file in the middle of the save, at each stage of the journal's
+// life: its recovery must leave the live journal alone, neither replaying nor removing it.
+TEST_F(SaveJournal, ALiveJournalIsLeftToItsSave) {
+    for (const Operation during :
+         {Operation::WriteJournal, Operation::FlushJournal, Operation::WriteInPlace}) {
+        WriteBytes("c5ee.ini", kOld);
+        bool journalKept = false;
+        fault::RunBefore(during, [&] {
+            Read();
+            journalKept = Exists(kJournal);
+        });
+        EXPECT_TRUE(Save()) << static_cast<int>(during);
+        EXPECT_TRUE(journalKept) << static_cast<int>(during);
+        EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
+        EXPECT_FALSE(Exists(kJournal));
+    }
+}
+
+// Journals that are not the user's own, each left as it is and never replayed; the user's own is.
+TEST_F(SaveJournal, OnlyTheUsersOwnJournalIsHonoured) {
+    if (::geteuid() != 0) GTEST_SKIP() << "setting up other users' files takes root";
+    fs::permissions(dir.path().parent_path(), fs::perms::all);
+    // A journal elsewhere, for a link to aim at.
+    WriteBytes("elsewhere", Forged());
+    const struct {
+        const char* name;
+        uid_t journalOwner;  // kNobody stands for the user who reads
+        mode_t mode;
+        const char* secondLink;
+        const char* linkTo;
+        bool honoured;
+    } cases[] = {
+        {"the user's own", kNobody, 0600, nullptr, nullptr, true},
+        {"another user's", 1, 0600, nullptr, nullptr, false},
+        {"group-writable", kNobody, 0620, nullptr, nullptr, false},
+        {"writable by all", kNobody, 0666, nullptr, nullptr, false},
+        {"with a second link", kNobody, 0600, "copy", nullptr, false},
+        {"a symbolic link to a journal", kNobody, 0600, nullptr, "elsewhere", false},
+    };
+    for (const bool asNobody : {false, true}) {
+        const uid_t user = asNobody ? kNobody : 0;
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (asNobody ? ", as nobody" : ", as root");
+            fs::remove(kJournal);
+            fs::remove("copy");
+            WriteBytes("c5ee.ini", kOld);
+            ASSERT_EQ(::chown(".", user, user), 0);
+            ASSERT_EQ(::chown("c5ee.ini", user, user), 0);
+            const uid_t owner = c.journalOwner == kNobody ? user : c.journalOwner;
+            if (c.linkTo) {
+                ASSERT_EQ(::chown(c.linkTo, owner, owner), 0);
+                fs::create_symlink(c.linkTo, kJournal);
+                ASSERT_EQ(::lchown(kJournal.c_str(), owner, owner), 0);
+            } else {
+                WriteBytes(kJournal, Forged());
+                ASSERT_EQ(::chown(kJournal.c_str(), owner, owner), 0);
+                ASSERT_EQ(::chmod(kJournal.c_str(), c.mode), 0);
+                if (c.secondLink) fs::create_hard_link(kJournal, c.secondLink);
+            }
+            if (asNobody) {
+                testing::RunAs(kNobody, kNoGroup, {kNoGroup}, [] {
+                    Read();
+                    return std::string();
+                });
+            } else {
+                Read();
+            }
+            EXPECT_EQ(ReadBytes("c5ee.ini"), c.honoured ? "EVIL" : kOld) << name;
+            EXPECT_EQ(Exists(kJournal), !c.honoured) << name;
+        }
+    }
+}
+
+// Journals whose lengths and offset do not fit together, and one too large to read: a read goes
+// on as for a file without a journal, and the file is left as it is.
+TEST_F(SaveJournal, AMalformedJournalIsReadWithoutHarm) {
+    const std::uint64_t size = kOld.size();
+    const struct {
+        const char* name;
+        std::string journal;
+    } cases[] = {
+        {"an offset past the new end", Forged(size + 4, size)},
+        {"an offset past the old end", Forged(size, size - 4)},
+        {"a new length past the limit", Forged(0, profile::kMaxFileBytes + 1)},
+    };
+    for (const auto& c : cases) {
+        WriteBytes("c5ee.ini", kOld);
+        WriteBytes(kJournal, c.journal);
+        Read();
+        EXPECT_EQ(ReadBytes("c5ee.ini"), kOld) << c.name;
+    }
+    // Sparse: nothing is read of it, and it stays.
+    WriteBytes(kJournal, Forged());
+    ASSERT_EQ(::truncate(kJournal.c_str(), static_cast<off_t>(profile::kMaxJournalBytes + 1)), 0);
+    Read();
+    EXPECT_EQ(ReadBytes("c5ee.ini"), kOld);
+    EXPECT_TRUE(Exists(kJournal));
+}
+
+// Something of another's, or not a file at all, under the journal's name beside the file: the
+// save goes on with its journal in the state directory.
+TEST_F(SaveJournal, ANameTakenByAnotherSendsTheJournalToTheStateDirectory) {
+    const struct {
+        const char* name;
+        void (*plant)();
+    } cases[] = {
+        {"a directory", [] { fs::create_directory(kJournal); }},
+        {"a dangling symbolic link", [] { fs::create_symlink("/nonexistent/x", kJournal); }},
+        {"a file writable by all",
+         [] {
+             WriteBytes(kJournal, "");
+             fs::permissions(kJournal, fs::perms::all);
+         }},
+    };
+    for (const auto& c : cases) {
+        WriteBytes("c5ee.ini", kOld);
+        fs::remove_all(kJournal);
+        c.plant();
+        const WriteResult result = Save();
+        EXPECT_TRUE(result) << c.name << ": " << result.reason;
+        EXPECT_EQ(ReadBytes("c5ee.ini"), kNew) << c.name;
+        EXPECT_TRUE(Exists(kJournal)) << c.name;
+    }
+}
+
+// Another writer cuts a file large enough to be read through a mapping, while it is compared with
+// the new text and after the journal is written: the save neither faults nor writes the zeros
+// that the cut pages read as, and the file ends as what was left of it, with the new value.
+TEST_F(SaveJournal, AFileCutWhileItIsSavedIsSavedFromWhatRemains) {
+    std::string big = kOld;
+    for (int i = 0; i < 20000; ++i) big += "Key" + std::to_string(i) + "=some value\n";
+    const std::size_t remains = big.size() / 2;
+    std::string expected = big.substr(0, remains);
+    expected.replace(expected.find("xpos=1"), 6, "xpos=22");
+    for (const Operation cutBefore : {Operation::ReadOldBytes, Operation::FlushJournal}) {
+        WriteBytes("c5ee.ini", big);
+        fault::RunBefore(
+            cutBefore, [&] { ASSERT_EQ(::truncate("c5ee.ini", static_cast<off_t>(remains)), 0); });
+        const WriteResult result = Save();
+        EXPECT_TRUE(result) << static_cast<int>(cutBefore) << ": " << result.reason;
+        EXPECT_TRUE(ReadBytes("c5ee.ini") == expected) << static_cast<int>(cutBefore);
+        EXPECT_FALSE(Exists(kJournal));
+    }
+}
+
+// The journal that a save of kOld to kNew in place leaves when it is stopped, made as the save
+// makes it, for the file as it is now.
+std::string JournalOfTheSave() {
+    struct stat st {};
+    ::stat("c5ee.ini", &st);
+    const std::size_t offset = kOld.find("1\n");
+    const std::string_view old(kOld);
+    const std::string_view fresh(kNew);
+    profile::SaveJournal journal;
+    journal.target = profile::JournalTarget("c5ee.ini");
+    journal.volume = static_cast<std::uint64_t>(st.st_dev);
+    journal.fileId = static_cast<std::uint64_t>(st.st_ino);
+    journal.offset = offset;
+    journal.oldLength = kOld.size();
+    journal.newLength = kNew.size();
+    journal.oldTail = kOld.substr(offset);
+    const std::string_view newTail = fresh.substr(offset);
+    journal.newTailDigest = profile::DigestOf(std::span(&newTail, 1));
+    journal.headDigest = profile::DigestOfHead(std::span(&old, 1), offset);
+    return Encoded(journal);
+}
+
+// What the next start finds where a save in place was stopped: a file torn between the two
+// states is put back; the new bytes are kept; a file written since then is left as it is.
+TEST_F(SaveJournal, TheNextStartPutsBackOnlyAFileTornByTheSave) {
+    // The first byte of the new tail written over the old one.
+    std::string torn = kOld;
+    torn[kOld.find("1\n")] = '2';
+    const struct {
+        const char* name;
+        std::string found;
+        std::string after;
+    } cases[] = {
+        {"torn", torn, kOld},
+        {"the old bytes", kOld, kOld},
+        {"the new bytes", kNew, kNew},
+        {"rewritten with another head", "[Fieldbox]\nypos=3\n[Other]\na=b\n",
+         "[Fieldbox]\nypos=3\n[Other]\na=b\n"},
+        {"grown past both lengths", kNew + "[More]\nc=d\n", kNew + "[More]\nc=d\n"},
+        {"cut short of both lengths", "[Fieldbox]\nxpos=", "[Fieldbox]\nxpos="},
+    };
+    for (const auto& c : cases) {
+        WriteBytes("c5ee.ini", c.found);
+        WriteBytes(kJournal, JournalOfTheSave());
+        fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
+        Read();
+        EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << c.name;
+        EXPECT_FALSE(Exists(kJournal)) << c.name;
+    }
+}
+
+// A save in place by the file's unprivileged owner, whose writes make the kernel clear the set-id
+// bits, and by root, whose writes clear the file capabilities: both are given back.
+TEST_F(SaveJournal, ASaveInPlaceKeepsSetIdBitsAndCapabilities) {
+    if (::geteuid() != 0) GTEST_SKIP() << "setting up another user's file takes root";
+    fs::permissions(dir.path().parent_path(), fs::perms::all);
+    ASSERT_EQ(::chown(".", kNobody, kNoGroup), 0);
+    ASSERT_EQ(::chown("c5ee.ini", kNobody, kNoGroup), 0);
+    ASSERT_EQ(::chmod("c5ee.ini", 06775), 0);
+    const std::string saved = testing::RunAs(kNobody, kNoGroup, {kNoGroup}, [] {
+        const WriteResult result = Save();
+        return result ? std::string("saved") : result.reason;
+    });
+    EXPECT_EQ(saved, "saved");
+    struct stat st {};
+    ::stat("c5ee.ini", &st);
+    EXPECT_EQ(st.st_mode & 07777, 06775u);
+    EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
+
+    // Version 2 capabilities: effective, CAP_NET_BIND_SERVICE permitted.
+    const unsigned char capability[20] = {1, 0, 0, 2, 0, 4};
+    WriteBytes("c5ee.ini", kOld);
+    if (::setxattr("c5ee.ini", "security.capability", capability, sizeof capability, 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no file capabilities";
+    }
+    ASSERT_TRUE(Save());
+    unsigned char after[20] = {};
+    EXPECT_EQ(::getxattr("c5ee.ini", "security.capability", after, sizeof after),
+              static_cast<ssize_t>(sizeof after));
+    EXPECT_EQ(std::string(after, after + 20), std::string(capability, capability + 20));
+    ::stat("c5ee.ini", &st);
+    EXPECT_EQ(st.st_mode & 07777, 06775u);
+    EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
+}
+
+// What a write would clear and the user could not set again: the save is refused before the file
+// changes, and the bits and capabilities stay.
+TEST_F(SaveJournal, ASaveInPlaceThatWouldLoseSetIdBitsOrCapabilitiesIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "setting up another user's file takes root";
+    fs::permissions(dir.path().parent_path(), fs::perms::all);
+    ASSERT_EQ(::chown(".", kNobody, kNoGroup), 0);
+    const unsigned char capability[20] = {1, 0, 0, 2, 0, 4};
+    const struct {
+        const char* name;
+        uid_t owner;
+        bool withCapability;
+        const char* reason;
+    } cases[] = {
+        {"another owner's set-id file", 1, false,
+         "its set-user-ID or set-group-ID bit would be lost, and only its owner may set it again"},
+        {"the user's own file with capabilities", kNobody, true,
+         "its file capabilities would be lost, and they cannot be set again: Operation not "
+         "permitted"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes("c5ee.ini", kOld);
+        ASSERT_EQ(::chown("c5ee.ini", c.owner, kNoGroup), 0);
+        ASSERT_EQ(::chmod("c5ee.ini", 06775), 0);
+        if (c.withCapability &&
+            ::setxattr("c5ee.ini", "security.capability", capability, sizeof capability, 0) != 0) {
+            continue;  // this file system keeps no file capabilities
+        }
+        const std::string saved = testing::RunAs(kNobody, kNoGroup, {kNoGroup}, [] {
+            const WriteResult result = Save();
+            return result ? std::string("saved") : result.reason;
+        });
+        EXPECT_EQ(saved, c.reason) << c.name;
+        EXPECT_EQ(ReadBytes("c5ee.ini"), kOld) << c.name;
+        struct stat st {};
+        ::stat("c5ee.ini", &st);
+        EXPECT_EQ(st.st_mode & 07777, 06775u) << c.name;
+        EXPECT_EQ(::getxattr("c5ee.ini", "security.capability", nullptr, 0) > 0, c.withCapability)
+            << c.name;
+        EXPECT_FALSE(Exists(kJournal)) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace morvane
