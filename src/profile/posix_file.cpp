@@ -2,7 +2,9 @@
 #include "profile/posix_file.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "profile/file_system.h"
 #include "profile/save_journal.h"
@@ -72,28 +74,74 @@ fs::path DirectoryOf(const fs::path& file) {
 }
 
 std::optional<fs::path> FollowLinksSafely(fs::path path, std::string& why) {
-    for (int depth = 0; depth < 40; ++depth) {
+    // The path is walked one component at a time, as the kernel does, so that a link is met in
+    // every component and in every link's target, not only in the last. What has been walked holds
+    // no link, so ".." after a link goes to the parent of where the link led.
+    std::vector<fs::path> ahead;  // the components still to walk, the next one last
+    const auto walkBefore = [&ahead](const fs::path& next) {
+        const std::size_t at = ahead.size();
+        ahead.insert(ahead.end(), next.begin(), next.end());
+        std::reverse(ahead.begin() + static_cast<std::ptrdiff_t>(at), ahead.end());
+    };
+    walkBefore(path);
+    fs::path walked;
+    bool walkedIsDirectory = true;
+    int linksFollowed = 0;
+    while (!ahead.empty()) {
+        const fs::path component = std::move(ahead.back());
+        ahead.pop_back();
+        if (component == "/") {
+            walked = component;
+            walkedIsDirectory = true;
+            continue;
+        }
+        if (component.empty() || component == "." || component == "..") {
+            if (!walkedIsDirectory) {
+                why = ErrnoText(ENOTDIR);
+                return std::nullopt;
+            }
+            if (component != "..") continue;
+            if (walked.empty() || walked.filename() == "..")
+                walked /= component;
+            else if (walked != "/")
+                walked = walked.parent_path();
+            continue;
+        }
+        const fs::path next = walked / component;
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT) return path;
-            why = ErrnoText(errno);
+        if (::lstat(next.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                why = ErrnoText(errno);
+                return std::nullopt;
+            }
+            // Nothing beyond a missing component can be a link: what follows names a new file, or
+            // fails when it is opened.
+            fs::path missing = next;
+            for (auto it = ahead.rbegin(); it != ahead.rend(); ++it) missing /= *it;
+            return missing;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            walked = next;
+            walkedIsDirectory = S_ISDIR(st.st_mode);
+            continue;
+        }
+        if (++linksFollowed > 40) {
+            why = ErrnoText(ELOOP);
             return std::nullopt;
         }
-        if (!S_ISLNK(st.st_mode)) return path;
-        if (!MayFollow(st, DirectoryOf(path))) {
+        if (!MayFollow(st, walked.empty() ? fs::path(".") : walked)) {
             why = "it is a symbolic link that another user planted in a shared directory";
             return std::nullopt;
         }
         std::error_code ec;
-        const fs::path target = fs::read_symlink(path, ec);
-        if (ec) {
-            why = ec.message();
+        const fs::path target = fs::read_symlink(next, ec);
+        if (ec || target.empty()) {
+            why = ec ? ec.message() : ErrnoText(ENOENT);
             return std::nullopt;
         }
-        path = target.is_absolute() ? target : DirectoryOf(path) / target;
+        walkBefore(target);
     }
-    why = ErrnoText(ELOOP);
-    return std::nullopt;
+    return walked;
 }
 
 bool DirectoryTakesNewFiles(const fs::path& dir) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -280,32 +281,110 @@ TEST_F(SaveIdentity, WhatCannotBeInspectedOrReadIsRefusedAndUnchanged) {
     EXPECT_EQ(ListDirectory("."), "c5ee.ini closed");
 }
 
+// A link in any component of the path, or in what a link leads to, is followed only where the
+// protected-symlinks rule lets the user: "shared" is sticky and world-writable like /tmp, and every
+// link aims at real/c5ee.ini, nobody's, so that what nobody may follow, nobody can save.
 TEST_F(SaveIdentity, ALinkPlantedInASharedStickyDirectoryIsNotFollowed) {
+    ASSERT_EQ(::chmod(".", 0755), 0);
     fs::create_directory("shared");
     ASSERT_EQ(::chmod("shared", 01777), 0);
-    WriteBytes("private.ini", kOld);
-    ASSERT_EQ(::chmod("private.ini", 0600), 0);
+    fs::create_directory("real");
+    ASSERT_EQ(::chown("real", kNobody, kNoGroup), 0);
+    const std::string realDir = fs::absolute("real").string();
+    const std::string savedText =
+        "[Fieldbox]\r\nxpos=-10\r\nypos=2\r\nwidth=3\r\nheight=4\r\n[Other]\r\na=b\r\n";
+    struct Link {
+        std::string at;
+        std::string target;
+        uid_t owner;
+    };
+    const std::string saved = "saved";
+    const std::string planted =
+        "it is a symbolic link that another user planted in a shared directory";
+    // A loop is given up, here by the read that goes before the save.
+    const std::string loop = std::string("the file cannot be read: ") + std::strerror(ELOOP);
     const struct {
-        uid_t linkOwner;
-        bool followed;
-    } cases[] = {{kNobody, false}, {0, true}};
-    for (const auto& c : cases) {
-        WriteBytes("private.ini", kOld);
-        fs::create_symlink("../private.ini", "shared/c5ee.ini");
-        ASSERT_EQ(::lchown("shared/c5ee.ini", c.linkOwner, kNoGroup), 0);
-        fs::current_path("shared");
-        const std::string result = Save();
-        fs::current_path("..");
-        if (c.followed) {
-            EXPECT_EQ(result, "saved");
-            EXPECT_EQ(ReadBytes("private.ini"), kNew);
-        } else {
-            EXPECT_EQ(result,
-                      "it is a symbolic link that another user planted in a shared directory");
-            EXPECT_EQ(ReadBytes("private.ini"), kOld);
+        const char* name;
+        std::vector<Link> links;
+        const char* file;
+        const std::string& byRoot;
+        const std::string& byNobody;
+    } cases[] = {
+        {"the file, nobody's",
+         {{"shared/c5ee.ini", "../real/c5ee.ini", kNobody}},
+         "shared/c5ee.ini",
+         planted,
+         saved},
+        {"the file, a third user's",
+         {{"shared/c5ee.ini", "../real/c5ee.ini", kDaemon}},
+         "shared/c5ee.ini",
+         planted,
+         planted},
+        {"a directory, nobody's",
+         {{"shared/proj", "../real", kNobody}},
+         "shared/proj/c5ee.ini",
+         planted,
+         saved},
+        {"a directory, a third user's",
+         {{"shared/proj", realDir, kDaemon}},
+         "shared/proj/c5ee.ini",
+         planted,
+         planted},
+        {"an allowed link that leads through a planted one",
+         {{"lead", "shared/proj/c5ee.ini", 0}, {"shared/proj", "../real", kDaemon}},
+         "./lead",
+         planted,
+         planted},
+        {"root's, in the shared directory",
+         {{"shared/proj", "../real", 0}},
+         "shared/proj/c5ee.ini",
+         saved,
+         saved},
+        // ".." after a link is the parent of where the link leads, not of the link.
+        {"root's, then back out of it",
+         {{"lead", "shared/proj/../real/c5ee.ini", 0}, {"shared/proj", "../real", 0}},
+         "./lead",
+         saved,
+         saved},
+        {"a third user's, in a directory not shared",
+         {{"lead", realDir, kDaemon}},
+         "./lead/c5ee.ini",
+         saved,
+         saved},
+        {"a directory that leads to itself",
+         {{"shared/proj", "proj", 0}},
+         "shared/proj/c5ee.ini",
+         loop,
+         loop},
+    };
+    for (const User& user : kUsersToRunAs) {
+        for (const auto& c : cases) {
+            WriteBytes("real/c5ee.ini", kOld);
+            ASSERT_EQ(::chown("real/c5ee.ini", kNobody, kNoGroup), 0);
+            for (const Link& link : c.links) {
+                fs::create_symlink(link.target, link.at);
+                ASSERT_EQ(::lchown(link.at.c_str(), link.owner, kNoGroup), 0);
+            }
+            const std::string file = c.file;
+            const auto save = [file] {
+                const profile::KeyValue kv{"xpos", "-10"};
+                const WriteResult result =
+                    profile::WriteStrings("Fieldbox", std::span(&kv, 1), file);
+                return result.ok ? std::string("saved") : result.reason;
+            };
+            const std::string result =
+                user.uid == 0 ? save() : RunAs(user.uid, user.gid, {user.gid}, save);
+            const std::string what = std::string(c.name) + ", saved by " + user.name;
+            const std::string& expected = user.uid == 0 ? c.byRoot : c.byNobody;
+            EXPECT_EQ(result, expected) << what;
+            EXPECT_EQ(ReadBytes("real/c5ee.ini"), expected == saved ? savedText : kOld) << what;
+            EXPECT_EQ(ListDirectory("real"), "c5ee.ini") << what;
+            for (const Link& link : c.links) {
+                EXPECT_TRUE(fs::is_symlink(link.at)) << what;
+                fs::remove(link.at);
+            }
+            EXPECT_EQ(ListDirectory("shared"), "") << what;
         }
-        EXPECT_TRUE(fs::is_symlink("shared/c5ee.ini"));
-        fs::remove("shared/c5ee.ini");
     }
 }
 
