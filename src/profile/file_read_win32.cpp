@@ -9,18 +9,6 @@
 namespace morvane::profile {
 namespace {
 
-std::string ReadErrorText(DWORD error) {
-    switch (error) {
-        case ERROR_ACCESS_DENIED:
-            return "access is denied";
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return "the file is in use by another program";
-        default:
-            return "Windows error " + std::to_string(error);
-    }
-}
-
 struct HandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
@@ -43,7 +31,7 @@ FileRead ReadRegularFile(const NativePath& path, ReadMethod) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
         if (IsDirectory(wide)) return {ReadStatus::Unreadable, {}, "it is a directory"};
-        return {ReadStatus::Unreadable, {}, ReadErrorText(error)};
+        return {ReadStatus::Unreadable, {}, win32::ErrorText(error)};
     }
     const std::unique_ptr<void, HandleCloser> file(opened);
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
@@ -51,7 +39,7 @@ FileRead ReadRegularFile(const NativePath& path, ReadMethod) {
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) {
-        return {ReadStatus::Unreadable, {}, ReadErrorText(GetLastError())};
+        return {ReadStatus::Unreadable, {}, win32::ErrorText(GetLastError())};
     }
     return ReadToEnd(
         static_cast<std::uint64_t>(size.QuadPart),
@@ -61,7 +49,7 @@ FileRead ReadRegularFile(const NativePath& path, ReadMethod) {
             if (!ReadFile(file.get(), into, chunk, &read, nullptr)) return -1;
             return read;
         },
-        [] { return ReadErrorText(GetLastError()); });
+        [] { return win32::ErrorText(GetLastError()); });
 }
 
 }  // namespace morvane::profile
