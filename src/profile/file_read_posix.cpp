@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "profile/file_read.h"
+#include "profile/posix_file.h"
 
 namespace morvane::profile {
 namespace {
@@ -20,21 +21,6 @@ namespace fs = std::filesystem;
 
 // Below this one read costs less than making and tearing down a mapping.
 constexpr std::uint64_t kMapFrom = 256 << 10;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // A mapping whose file is cut under it raises SIGBUS on the first access past the new end. The
 // guard puts zero pages in place of the rest of the mapping and marks it cut, so the access goes
@@ -107,7 +93,7 @@ public:
     }
 
 private:
-    Descriptor fd_;
+    posix::Descriptor fd_;
     char* base_;
     std::size_t size_;
     GuardedRange& range_;
@@ -151,7 +137,7 @@ FileRead ReadRegularFile(const NativePath& path, ReadMethod method) {
         if (errno == ENOENT) return {};
         return {ReadStatus::Unreadable, {}, std::strerror(errno)};
     }
-    Descriptor fd(opened);
+    posix::Descriptor fd(opened);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return {ReadStatus::Unreadable, {}, std::strerror(errno)};
     if (S_ISDIR(st.st_mode)) return {ReadStatus::Unreadable, {}, "it is a directory"};

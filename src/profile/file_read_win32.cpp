@@ -9,10 +9,6 @@
 namespace morvane::profile {
 namespace {
 
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-
 bool IsDirectory(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -24,16 +20,15 @@ bool IsDirectory(const std::wstring& path) {
 // saving while one is open would then fail. Plain reads leave the file free.
 FileRead ReadRegularFile(const NativePath& path, ReadMethod) {
     const std::wstring wide = win32::Wide(path.utf8());
-    const HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
+    const win32::Handle file(CreateFileW(wide.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
         if (IsDirectory(wide)) return {ReadStatus::Unreadable, {}, "it is a directory"};
         return {ReadStatus::Unreadable, {}, win32::ErrorText(error)};
     }
-    const std::unique_ptr<void, HandleCloser> file(opened);
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
         return {ReadStatus::Unreadable, {}, "it is not a regular file"};
     }

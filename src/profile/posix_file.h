@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "profile/fault_injection.h"
 
@@ -28,6 +29,8 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    // Gives the descriptor up, to an owner that closes it.
+    int release() { return std::exchange(fd_, -1); }
     // The errno value of close(), or 0.
     int Close();
     void Reset(int fd = -1) {

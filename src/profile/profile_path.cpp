@@ -6,27 +6,19 @@
 #include <optional>
 #include <string>
 
+#include "profile/ascii_case.h"
 #include "profile/file_system.h"
 #include "profile/virtual_store.h"
 
 namespace morvane::profile {
 namespace {
 
-// ASCII folding only: no other byte of UTF-8 text is ever an ASCII letter.
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    auto fold = [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return fold(x) == fold(y); });
-}
-
 NativePath WithCaseFallback(const NativePath& path) {
     if (Exists(path)) return path;
     const NativePath folder = path.parent();
     std::optional<std::string> best;
     for (std::string& name : NamesIn(folder)) {
-        if (SameIgnoringCase(name, path.filename()) && (!best || name < *best))
+        if (EqualIgnoringCase(name, path.filename()) && (!best || name < *best))
             best = std::move(name);
     }
     return best ? folder / *best : path;

@@ -15,36 +15,35 @@
 
 #include <algorithm>
 
+#include "profile/ascii_case.h"
+
 namespace morvane::profile {
 namespace {
 
-using Text = std::string;
-using Char = char;
-
-bool IsSeparator(Char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Windows compares names without regard to case; ASCII folding covers its folders' names.
-Char Folded(Char c) {
+char Folded(char c) {
     if (IsSeparator(c)) return '\\';
-    return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c - 'A' + 'a') : c;
+    return FoldCase(c);
 }
 
 // A path on a drive: a letter, a colon and a separator ("C:\..."); not a network path.
-bool IsOnDrive(const Text& path) {
+bool IsOnDrive(const std::string& path) {
     return path.size() >= 3 &&
            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
            path[1] == ':' && IsSeparator(path[2]);
 }
 
-Text WithoutTrailingSeparators(Text path) {
+std::string WithoutTrailingSeparators(std::string path) {
     while (path.size() > 3 && IsSeparator(path.back())) path.pop_back();
     return path;
 }
 
-bool IsInside(const Text& file, const Text& folder) {
+bool IsInside(const std::string& file, const std::string& folder) {
     if (!IsOnDrive(folder) || file.size() <= folder.size() + 1) return false;
     if (!std::equal(folder.begin(), folder.end(), file.begin(),
-                    [](Char a, Char b) { return Folded(a) == Folded(b); })) {
+                    [](char a, char b) { return Folded(a) == Folded(b); })) {
         return false;
     }
     return IsSeparator(folder.back()) || IsSeparator(file[folder.size()]);
@@ -53,8 +52,8 @@ bool IsInside(const Text& file, const Text& folder) {
 }  // namespace
 
 NativePath VirtualStoreCopy(const NativePath& file, const VirtualizedFolders& folders) {
-    const Text& text = file.utf8();
-    const Text store = WithoutTrailingSeparators(folders.store.utf8());
+    const std::string& text = file.utf8();
+    const std::string store = WithoutTrailingSeparators(folders.store.utf8());
     if (!IsOnDrive(text) || !IsOnDrive(store)) return {};
     const bool virtualized = std::any_of(
         folders.roots.begin(), folders.roots.end(),
