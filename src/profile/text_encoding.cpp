@@ -1,7 +1,9 @@
 // Lossless transcoding between UTF-16 settings files and the byte text that the INI scanner reads.
 #include "profile/text_encoding.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace morvane::profile {
 namespace {
@@ -16,31 +18,69 @@ std::uint16_t UnitAt(const unsigned char* unit) {
                                                  : (unit[1] << 8) | unit[0]);
 }
 
-// Two plain passes, the length and then the bytes, into memory that nothing fills beforehand.
+// Four code units read as one word: what makes any of them not ASCII, where the word holds them
+// as they are and where it holds them byte-swapped.
+constexpr std::uint64_t kNonAsciiUnits = 0xFF80FF80FF80FF80ull;
+constexpr std::uint64_t kNonAsciiSwappedUnits = 0x80FF80FF80FF80FFull;
+
+std::uint64_t WordAt(const unsigned char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+template <bool kBigEndian>
+bool AllAscii(std::uint64_t fourUnits) {
+    constexpr bool kLoadedAsWritten = (std::endian::native == std::endian::big) == kBigEndian;
+    return (fourUnits & (kLoadedAsWritten ? kNonAsciiUnits : kNonAsciiSwappedUnits)) == 0;
+}
+
+char* PutUtf8(std::uint16_t unit, char* p) {
+    if (unit < 0x80) {
+        *p++ = static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (unit >> 6));
+        *p++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xE0 | (unit >> 12));
+        *p++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (unit & 0x3F));
+    }
+    return p;
+}
+
+// Two plain passes, the length and then the bytes, into memory that nothing fills beforehand;
+// settings files are nearly all ASCII, so each pass takes four such units at a time.
 template <bool kBigEndian>
 std::string_view Decode16(std::string_view bytes, std::unique_ptr<char[]>& storage) {
     const auto* units = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t count = bytes.size() / 2;
     std::size_t length = count;
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        if (AllAscii<kBigEndian>(WordAt(units + 2 * i))) continue;
+        for (std::size_t k = i; k < i + 4; ++k) {
+            const std::uint16_t unit = UnitAt<kBigEndian>(units + 2 * k);
+            length += (unit >= 0x80) + (unit >= 0x800);
+        }
+    }
+    for (; i < count; ++i) {
         const std::uint16_t unit = UnitAt<kBigEndian>(units + 2 * i);
         length += (unit >= 0x80) + (unit >= 0x800);
     }
     storage.reset(new char[length]);
     char* p = storage.get();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t unit = UnitAt<kBigEndian>(units + 2 * i);
-        if (unit < 0x80) {
-            *p++ = static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            *p++ = static_cast<char>(0xC0 | (unit >> 6));
-            *p++ = static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            *p++ = static_cast<char>(0xE0 | (unit >> 12));
-            *p++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            *p++ = static_cast<char>(0x80 | (unit & 0x3F));
+    constexpr std::size_t kLow = kBigEndian ? 1 : 0;  // where a unit's low byte is
+    for (i = 0; i + 4 <= count; i += 4) {
+        const unsigned char* at = units + 2 * i;
+        if (AllAscii<kBigEndian>(WordAt(at))) {
+            for (std::size_t k = 0; k < 4; ++k) p[k] = static_cast<char>(at[2 * k + kLow]);
+            p += 4;
+            continue;
         }
+        for (std::size_t k = 0; k < 4; ++k) p = PutUtf8(UnitAt<kBigEndian>(at + 2 * k), p);
     }
+    for (; i < count; ++i) p = PutUtf8(UnitAt<kBigEndian>(units + 2 * i), p);
     return {storage.get(), length};
 }
 

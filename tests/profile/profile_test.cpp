@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <cstdint>
 #include <filesystem>
 
 #include "profile/profile_path.h"
@@ -269,6 +270,33 @@ TEST_F(ProfileTest, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
     WriteBytes("c5ee.ini", big);
     ASSERT_TRUE(WriteOne("Fieldbox", "w", "\xE9"));
     EXPECT_TRUE(ReadBytes("c5ee.ini") == big + utf16be("\nw=\xE9\n"));
+}
+
+// Text is decoded several code units at a time: a unit that is not ASCII, in either byte of it, is
+// found wherever it falls among its neighbours, in both byte orders.
+TEST_F(ProfileTest, Utf16UnitsAreDecodedAtEveryPositionInBothByteOrders) {
+    const std::vector<std::uint16_t> value = {'a',    0x00E9, 0x4100, 'b',    0x20AC, 0x007F,
+                                              0x0080, 'c',    0x4100, 0x4100, 0x4100, 0x4100};
+    const std::string expected =
+        "a\xC3\xA9\xE4\x84\x80"
+        "b\xE2\x82\xAC\x7F\xC2\x80"
+        "c\xE4\x84\x80\xE4\x84\x80\xE4\x84\x80\xE4\x84\x80";
+    for (const bool bigEndian : {false, true}) {
+        for (std::size_t shift = 0; shift < 4; ++shift) {
+            std::vector<std::uint16_t> units = {0xFEFF};
+            const std::string keys = "[Fieldbox]\nv=" + std::string(shift, 'x') + "\nw=";
+            units.insert(units.end(), keys.begin(), keys.end());
+            units.insert(units.end(), value.begin(), value.end());
+            std::string bytes;
+            for (std::uint16_t u : units) {
+                const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+                bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+            }
+            WriteBytes("c5ee.ini", bytes);
+            EXPECT_EQ(ReadString("Fieldbox", "w", "D", kIde), expected)
+                << (bigEndian ? "big" : "little") << "-endian, shifted by " << shift;
+        }
+    }
 }
 
 }  // namespace
