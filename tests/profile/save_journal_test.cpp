@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -49,13 +50,14 @@ protected:
         fault::Reset();
         setenv("XDG_STATE_HOME", (dir.path() / "state").c_str(), 1);
         WriteBytes("c5ee.ini", kOld);
-        // A second link: the file is saved in place, behind a journal beside it.
-        fs::create_hard_link("c5ee.ini", "other.ini");
     }
     void TearDown() override { fault::Reset(); }
 
     static std::string File() { return fs::absolute("c5ee.ini").string(); }
+    // A save in place behind a journal beside the file: its replacement could not keep an
+    // attribute.
     static WriteResult Save() {
+        fault::FailNext(Operation::CopyAttributes, EPERM);
         const profile::KeyValue value{"xpos", "22"};
         return profile::WriteStrings("Fieldbox", std::span(&value, 1), File());
     }

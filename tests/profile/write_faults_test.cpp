@@ -78,16 +78,17 @@ std::string ErrorReason(DWORD error) {
 constexpr int kFull = ERROR_DISK_FULL;
 constexpr int kBroken = ERROR_CRC;
 constexpr int kDenied = ERROR_ACCESS_DENIED;
-const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceBeside};
-const SaveWay* const kKillWays[] = {&testing::kReplace, &testing::kInPlaceBeside,
-                                    &testing::kInPlaceRefusedFolder};
+const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
+                                &testing::kInPlaceBeside};
+const SaveWay* const kKillWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
+                                    &testing::kInPlaceBeside, &testing::kInPlaceRefusedFolder};
 #else
 std::string ErrorReason(int error) { return std::strerror(error); }
 constexpr int kFull = ENOSPC;
 constexpr int kBroken = EIO;
 constexpr int kDenied = EACCES;
-const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceBeside,
-                                &testing::kInPlaceStateDirectory};
+const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
+                                &testing::kInPlaceBeside, &testing::kInPlaceStateDirectory};
 const auto& kKillWays = kWays;
 #endif
 
@@ -145,6 +146,8 @@ TEST_F(WriteFaults, EachFailingOperationIsReportedAndLeavesTheFileAsItWas) {
         way->prepare("c5ee.ini");
         for (const Fault& f : FailingOperations(*way)) {
             WriteBytes("c5ee.ini", old);
+            fault::Reset();
+            testing::ArrangeSave(way->save);
             fault::FailNext(f.operation, f.error);
             const WriteResult result = PositionStore::Write(kNewValues);
             const auto name = std::string(way->name) + ", operation " +
@@ -178,6 +181,7 @@ TEST_F(WriteFaults, FailuresThatLoseNothingStillSaveTheWholeNewFile) {
         // A directory that refuses a new file while the file itself is writable: saved in place.
         {&testing::kReplace, {Operation::CreateTemporary, kDenied}, false},
         // The file holds its new bytes; the next start sees that and removes the journal.
+        {&testing::kInPlaceLinked, {Operation::RemoveJournal, kBroken}, true},
         {&testing::kInPlaceBeside, {Operation::RemoveJournal, kBroken}, true},
     };
     const std::string old = OldIdeFile();
@@ -185,10 +189,12 @@ TEST_F(WriteFaults, FailuresThatLoseNothingStillSaveTheWholeNewFile) {
         testing::EnterFreshDirectory(dir, *c.way);
         WriteBytes("c5ee.ini", old);
         c.way->prepare("c5ee.ini");
+        testing::ArrangeSave(c.way->save);
         fault::FailNext(c.fault.operation, c.fault.error);
         EXPECT_TRUE(PositionStore::Write(kNewValues)) << static_cast<int>(c.fault.operation);
         EXPECT_EQ(ReadBytes("c5ee.ini"), NewIdeFile(old));
-        EXPECT_EQ(ListDirectory(".") != c.way->listing, c.journalLeftUntilNextStart);
+        EXPECT_EQ(ListDirectory(".") != c.way->listing || StateDirectoryListing() != "",
+                  c.journalLeftUntilNextStart);
         NextStart();
         EXPECT_EQ(ReadBytes("c5ee.ini"), NewIdeFile(old));
         EXPECT_EQ(ListDirectory("."), c.way->listing);
@@ -226,6 +232,7 @@ bool KilledAt(int n, const char* save) {
     if (child == 0) {
         fault::Reset();
         fault::KillAt(n);
+        testing::ArrangeSave(save);
         std::string(save) == "own" ? testing::SaveOwnSettings() : testing::SaveIdeFile();
         ::_exit(0);
     }
