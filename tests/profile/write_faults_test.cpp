@@ -298,6 +298,94 @@ TEST_F(WriteFaults, AKillAtAnyPointLeavesTheOldOrTheNewOwnSettings) {
 }
 
 #ifndef _WIN32
+// Another path to the file that a start can take after a crash: the file's directory `home` itself,
+// a second hard link in another directory, or an alias of the directory. Gives the directory to
+// start in, or nothing when it cannot be made here.
+struct Reach {
+    const char* name;
+    fs::path (*make)(const fs::path& home);
+    bool mounted = false;
+};
+const Reach kReaches[] = {
+    {"by its own name", [](const fs::path& home) { return home; }},
+    {"by a second hard link in another directory",
+     [](const fs::path& home) {
+         const fs::path elsewhere = home.string() + "-elsewhere";
+         fs::create_directory(elsewhere);
+         fs::create_hard_link(home / "c5ee.ini", elsewhere / "c5ee.ini");
+         return elsewhere;
+     }},
+    {"through a symbolic link to its directory",
+     [](const fs::path& home) {
+         const fs::path alias = home.string() + "-alias";
+         fs::create_directory_symlink(home, alias);
+         return alias;
+     }},
+    {"through a bind mount of its directory",
+     [](const fs::path& home) {
+         const fs::path mounted = home.string() + "-bound";
+         fs::create_directory(mounted);
+         return ::mount(home.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) == 0 ? mounted
+                                                                                       : fs::path();
+     },
+     true},
+};
+
+// A save in place killed at every point, and the next start reaching the file by another path:
+// the journal is found whatever the path, so the file ends with its old or its new bytes and no
+// journal is left, and a save by that path is not kept out by the journal. (A second hard link
+// sends the journal of every way to the state directory.)
+TEST_F(WriteFaults, AStartByAnyPathToTheFilePutsItRight) {
+    const std::string old = OldIdeFile();
+    const std::string fresh = NewIdeFile(old);
+    int place = 0;
+    for (const SaveWay* way :
+         {&testing::kInPlaceBeside, &testing::kInPlaceLinked, &testing::kInPlaceStateDirectory}) {
+        for (const Reach& reach : kReaches) {
+            const fs::path home = dir.path() / ("home" + std::to_string(++place));
+            fs::create_directory(home);
+            WriteBytes(home / "c5ee.ini", old);
+            const fs::path start = reach.make(home);
+            if (start.empty()) {
+                std::printf("[ skipped  ] %s: cannot be made here\n", reach.name);
+                continue;
+            }
+            const std::string name = std::string(way->name) + ", reached " + reach.name;
+            int torn = 0;
+            bool killed = true;
+            for (int n = 1; killed; ++n) {
+                for (const bool saveNext : {false, true}) {
+                    fs::current_path(home);
+                    WriteBytes("c5ee.ini", old);
+                    way->prepare("c5ee.ini");
+                    killed = KilledAt(n, way->save);
+                    const std::string left = ReadBytes("c5ee.ini");
+                    torn += !saveNext && left != old && left != fresh;
+                    fs::current_path(start);
+                    const std::string at = name + ", killed at operation " + std::to_string(n);
+                    if (saveNext) {
+                        testing::ArrangeSave(way->save);
+                        const WriteResult result = PositionStore::Write(kNewValues);
+                        EXPECT_TRUE(result) << at << ": " << result.reason;
+                        EXPECT_EQ(ReadBytes("c5ee.ini"), fresh) << at;
+                    } else {
+                        NextStart();
+                        const std::string after = ReadBytes("c5ee.ini");
+                        EXPECT_TRUE(after == old || after == fresh) << "torn file: " << at;
+                    }
+                    EXPECT_EQ(testing::Leftovers(home / "c5ee.ini"), "") << at;
+                    EXPECT_EQ(StateDirectoryListing(), "") << at;
+                }
+            }
+            fs::current_path(dir.path());
+            if (reach.mounted) ::umount(start.c_str());
+            // Kills that left a torn file: each one was put right by the journal alone.
+            EXPECT_GT(torn, 0) << name;
+            std::printf("[ figures  ] %s: %d torn files put right\n", name.c_str(), torn);
+        }
+    }
+}
+
 TEST_F(WriteFaults, AFullFileSystemIsReportedAndLeavesTheFileAsItWas) {
     fs::create_directory("small");
     if (::mount("tmpfs", "small", "tmpfs", 0, "size=64k") != 0) {
