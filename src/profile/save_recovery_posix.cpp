@@ -1,6 +1,7 @@
 // POSIX recovery after a crash: journals replayed, leftover temporary files of dead saves removed.
 #include <dirent.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <exception>
@@ -29,17 +30,32 @@ bool OpenJournal(const fs::path& path, Descriptor& fd) {
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
+// An inode number is given again once its file is gone: a file born after the journal was last
+// written is another file, whatever its number. Where the file system keeps no birth time, the
+// head digest and the lengths are what tell such a file apart.
+bool BornAfter(int fd, const struct stat& journal) {
+    struct statx born {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &born) != 0 || !(born.stx_mask & STATX_BTIME)) {
+        return false;
+    }
+    const auto& written = journal.st_mtim;
+    return born.stx_btime.tv_sec > written.tv_sec ||
+           (born.stx_btime.tv_sec == written.tv_sec && born.stx_btime.tv_nsec > written.tv_nsec);
+}
+
 // Puts the file right by one journal; true when the journal has done its work and may go. The
 // journal is about the file it names by identity, whatever path its save took to reach it: `fd`
 // and `st` are the file as this start reached it, `fd` invalid when there is none.
-bool Replay(const Descriptor& fd, const struct stat& st, const std::string& bytes) {
+bool Replay(const Descriptor& fd, const struct stat& st, const struct stat& journalSt,
+            const std::string& bytes) {
     const auto journal = DecodeJournal(bytes);
     // A torn journal was being written when the save stopped: the file was not touched yet.
     if (!journal) return true;
     if (!fd.valid()) return false;
     // Another file has taken the place of the one the journal is about: nothing to put back.
     if (static_cast<std::uint64_t>(st.st_dev) != journal->volume ||
-        static_cast<std::uint64_t>(st.st_ino) != journal->fileId) {
+        static_cast<std::uint64_t>(st.st_ino) != journal->fileId ||
+        BornAfter(fd.get(), journalSt)) {
         return true;
     }
     std::string buffer;
@@ -87,7 +103,7 @@ void ReplayJournals(const fs::path& target) {
         }
         // The journal beside a file that is gone has nothing left to put back. Removed while
         // still locked, so that no save can take the name meanwhile.
-        if (missing || Replay(file, st, bytes)) ::unlink(journal.c_str());
+        if (missing || Replay(file, st, journalSt, bytes)) ::unlink(journal.c_str());
     }
 }
 
