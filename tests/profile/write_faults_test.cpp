@@ -297,10 +297,9 @@ TEST_F(WriteFaults, AKillAtAnyPointLeavesTheOldOrTheNewOwnSettings) {
     std::printf("[ figures  ] morvane.INI: %d kill points survived\n", survived);
 }
 
-#ifndef _WIN32
 // Another path to the file that a start can take after a crash: the file's directory `home` itself,
-// a second hard link in another directory, or an alias of the directory. Gives the directory to
-// start in, or nothing when it cannot be made here.
+// a second hard link in another directory, or (on Linux) an alias of the directory. Gives the
+// directory to start in, or nothing when it cannot be made here.
 struct Reach {
     const char* name;
     fs::path (*make)(const fs::path& home);
@@ -315,6 +314,7 @@ const Reach kReaches[] = {
          fs::create_hard_link(home / "c5ee.ini", elsewhere / "c5ee.ini");
          return elsewhere;
      }},
+#ifndef _WIN32
     {"through a symbolic link to its directory",
      [](const fs::path& home) {
          const fs::path alias = home.string() + "-alias";
@@ -329,18 +329,26 @@ const Reach kReaches[] = {
                                                                                        : fs::path();
      },
      true},
+#endif
 };
+#ifdef _WIN32
+// A folder that refuses new files journals in the same place, and each kill costs a process here.
+const SaveWay* const kReachWays[] = {&testing::kInPlaceLinked};
+#else
+const SaveWay* const kReachWays[] = {&testing::kInPlaceBeside, &testing::kInPlaceLinked,
+                                     &testing::kInPlaceStateDirectory};
+#endif
 
 // A save in place killed at every point, and the next start reaching the file by another path:
 // the journal is found whatever the path, so the file ends with its old or its new bytes and no
 // journal is left, and a save by that path is not kept out by the journal. (A second hard link
-// sends the journal of every way to the state directory.)
+// sends the journal of every way to the state directory; a journal beside the file, where the
+// state directory took none, is found through its own directory only.)
 TEST_F(WriteFaults, AStartByAnyPathToTheFilePutsItRight) {
     const std::string old = OldIdeFile();
     const std::string fresh = NewIdeFile(old);
     int place = 0;
-    for (const SaveWay* way :
-         {&testing::kInPlaceBeside, &testing::kInPlaceLinked, &testing::kInPlaceStateDirectory}) {
+    for (const SaveWay* way : kReachWays) {
         for (const Reach& reach : kReaches) {
             const fs::path home = dir.path() / ("home" + std::to_string(++place));
             fs::create_directory(home);
@@ -378,7 +386,9 @@ TEST_F(WriteFaults, AStartByAnyPathToTheFilePutsItRight) {
                 }
             }
             fs::current_path(dir.path());
+#ifndef _WIN32
             if (reach.mounted) ::umount(start.c_str());
+#endif
             // Kills that left a torn file: each one was put right by the journal alone.
             EXPECT_GT(torn, 0) << name;
             std::printf("[ figures  ] %s: %d torn files put right\n", name.c_str(), torn);
@@ -386,6 +396,7 @@ TEST_F(WriteFaults, AStartByAnyPathToTheFilePutsItRight) {
     }
 }
 
+#ifndef _WIN32
 TEST_F(WriteFaults, AFullFileSystemIsReportedAndLeavesTheFileAsItWas) {
     fs::create_directory("small");
     if (::mount("tmpfs", "small", "tmpfs", 0, "size=64k") != 0) {
