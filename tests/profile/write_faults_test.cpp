@@ -348,6 +348,8 @@ TEST_F(WriteFaults, AStartByAnyPathToTheFilePutsItRight) {
     const std::string old = OldIdeFile();
     const std::string fresh = NewIdeFile(old);
     int place = 0;
+    int cases = 0;
+    int tornInAll = 0;
     for (const SaveWay* way : kReachWays) {
         for (const Reach& reach : kReaches) {
             const fs::path home = dir.path() / ("home" + std::to_string(++place));
@@ -391,9 +393,14 @@ TEST_F(WriteFaults, AStartByAnyPathToTheFilePutsItRight) {
 #endif
             // Kills that left a torn file: each one was put right by the journal alone.
             EXPECT_GT(torn, 0) << name;
-            std::printf("[ figures  ] %s: %d torn files put right\n", name.c_str(), torn);
+            tornInAll += torn;
+            ++cases;
         }
     }
+    std::printf(
+        "[ figures  ] c5ee.ini in place, %d ways and paths to the file after a crash: %d "
+        "torn files put right\n",
+        cases, tornInAll);
 }
 
 #ifndef _WIN32
