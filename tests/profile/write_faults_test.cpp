@@ -398,8 +398,8 @@ TEST_F(WriteFaults, AStartByAnyPathToTheFilePutsItRight) {
         }
     }
     std::printf(
-        "[ figures  ] c5ee.ini in place, %d ways and paths to the file after a crash: %d "
-        "torn files put right\n",
+        "[ figures  ] c5ee.ini in place, each way reached by each path after a kill (%d cases): "
+        "%d torn files put right\n",
         cases, tornInAll);
 }
 
