@@ -146,6 +146,38 @@ std::optional<std::string> ReadJournal(const NativePath& path) {
     return bytes;
 }
 
+// Replays and removes the journals of the file at `path` that a crash left, beside it and in the
+// state directory under its identity. The identity is asked for without access to the contents,
+// which a program holding the file may refuse; read and write access only once a journal is found.
+void ReplayJournals(const NativePath& path) {
+    const std::wstring wide = Wide(path.utf8());
+    const auto open = [&](DWORD access) {
+        return CreateFileW(wide.c_str(), access,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    Handle file(open(FILE_READ_ATTRIBUTES));
+    const DWORD openError = file.valid() ? DWORD{0} : GetLastError();
+    const auto named = file.valid() ? IdentityOf(file.get()) : std::optional<FileIdentity>();
+    std::vector<NativePath> journals = {JournalBeside(path)};
+    if (named) journals.push_back(JournalInStateDirectory(*named));
+    std::optional<FileIdentity> identity;
+    bool opened = false;
+    for (const NativePath& journal : journals) {
+        const auto bytes = ReadJournal(journal);
+        if (!bytes) continue;
+        if (named && !opened) {
+            opened = true;
+            file.Reset(open(GENERIC_READ | GENERIC_WRITE));
+            if (file.valid()) identity = IdentityOf(file.get());
+        }
+        // The journal beside a file that is gone has nothing left to put back.
+        if (openError == ERROR_FILE_NOT_FOUND || Replay(file.get(), identity, *bytes)) {
+            DeleteFileW(Wide(journal.utf8()).c_str());
+        }
+    }
+}
+
 }  // namespace
 
 WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdentity& identity,
@@ -229,23 +261,7 @@ void RecoverInterruptedSave(const NativePath& path) {
     // Recovery does what it can: what fails here, even for want of memory, leaves the journal for
     // the next start and the file to the read or save that follows.
     try {
-        const win32::Handle file(
-            CreateFileW(win32::Wide(path.utf8()).c_str(), GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        const DWORD openError = file.valid() ? DWORD{0} : GetLastError();
-        const auto identity =
-            file.valid() ? win32::IdentityOf(file.get()) : std::optional<win32::FileIdentity>();
-        std::vector<NativePath> journals = {win32::JournalBeside(path)};
-        if (identity) journals.push_back(win32::JournalInStateDirectory(*identity));
-        for (const NativePath& journal : journals) {
-            const auto bytes = win32::ReadJournal(journal);
-            // The journal beside a file that is gone has nothing left to put back.
-            if (bytes && (openError == ERROR_FILE_NOT_FOUND ||
-                          win32::Replay(file.get(), identity, *bytes))) {
-                DeleteFileW(win32::Wide(journal.utf8()).c_str());
-            }
-        }
+        win32::ReplayJournals(path);
         win32::RemoveStaleTemporaries(path);
     } catch (const std::exception&) {
         return;

@@ -86,13 +86,15 @@ bool PutBack(int fd, const SaveJournal& journal) {
 }
 
 void ReplayJournals(const fs::path& target) {
-    Descriptor file(
-        ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st {};
-    const bool missing = !file.valid() && errno == ENOENT;
-    if (file.valid() && (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))) file.Reset();
+    // The file's identity names its journal in the state directory. It is opened for writing only
+    // once a journal is found: a read must not look like a write to those who watch the file.
+    struct stat named {};
+    const bool found = ::lstat(target.c_str(), &named) == 0;
+    const bool missing = !found && errno == ENOENT;
     std::vector<fs::path> journals = {JournalBeside(target)};
-    if (file.valid()) journals.push_back(JournalInStateDirectory(st));
+    if (found && S_ISREG(named.st_mode)) journals.push_back(JournalInStateDirectory(named));
+    Descriptor file;
+    struct stat st {};
     for (const fs::path& journal : journals) {
         Descriptor fd;
         struct stat journalSt {};
@@ -100,6 +102,13 @@ void ReplayJournals(const fs::path& target) {
         if (!OpenJournal(journal, fd) || ::fstat(fd.get(), &journalSt) != 0 ||
             !ReadAt(fd.get(), 0, static_cast<std::size_t>(journalSt.st_size), bytes)) {
             continue;
+        }
+        if (found && !file.valid()) {
+            file.Reset(
+                ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            if (file.valid() && (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+                file.Reset();
+            }
         }
         // The journal beside a file that is gone has nothing left to put back. Removed while
         // still locked, so that no save can take the name meanwhile.
