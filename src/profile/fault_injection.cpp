@@ -1,17 +1,18 @@
-// The fault plan of a test build: one failing operation, or a kill point, at a time.
+// The fault plan of a test build: failing operations, one failure of each, and a kill point.
 #include "profile/fault_injection.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace morvane::profile::fault {
 namespace {
 
 struct Plan {
-    std::optional<Operation> failing;
-    int error = 0;
+    std::vector<std::pair<Operation, int>> failing;
     int killAt = 0;
     int count = 0;
     std::optional<Operation> hooked;
@@ -26,8 +27,9 @@ Plan& CurrentPlan() {
 }  // namespace
 
 void FailNext(Operation operation, int error) {
-    CurrentPlan().failing = operation;
-    CurrentPlan().error = error;
+    auto& failing = CurrentPlan().failing;
+    std::erase_if(failing, [&](const auto& planned) { return planned.first == operation; });
+    failing.emplace_back(operation, error);
 }
 
 void KillAt(int n) { CurrentPlan().killAt = n; }
@@ -54,9 +56,12 @@ int Inject(Operation operation) {
         plan.hooked.reset();
         std::exchange(plan.action, nullptr)();
     }
-    if (plan.failing != operation) return 0;
-    plan.failing.reset();
-    return plan.error;
+    const auto planned = std::find_if(plan.failing.begin(), plan.failing.end(),
+                                      [&](const auto& p) { return p.first == operation; });
+    if (planned == plan.failing.end()) return 0;
+    const int error = planned->second;
+    plan.failing.erase(planned);
+    return error;
 }
 
 }  // namespace morvane::profile::fault

@@ -36,6 +36,7 @@ inline constexpr int kKilledExitCode = 137;
 
 #ifdef MORVANE_FAULT_INJECTION
 // The next `operation` fails with `error`: an errno value, or a Windows error code on Windows.
+// Several operations may be planned to fail at once, each once.
 void FailNext(Operation operation, int error);
 // The process kills itself (SIGKILL, or an immediate exit where there is none) just before its
 // `n`th operation, counted from 1.

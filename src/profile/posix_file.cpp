@@ -1,5 +1,7 @@
-// POSIX helpers of the save path: chunked positioned I/O, safe link following, journal names.
+// POSIX helpers of the save path: positioned I/O, safe link following, journals, stripped bits.
 #include "profile/posix_file.h"
+
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -168,16 +170,51 @@ fs::path JournalBeside(const fs::path& target) {
     return DirectoryOf(target) / (TemporaryPrefix(target) + "journal");
 }
 
-fs::path JournalInStateDirectory(const fs::path& target) {
-    const std::string full = JournalTarget(target.string());
-    const std::string_view piece(full);
-    const std::string id = SixteenHexDigits(DigestOf(std::span(&piece, 1)));
-    return fs::path(StateDirectory().utf8()) / (target.filename().string() + "-" + id + ".journal");
+fs::path JournalInStateDirectory(const struct stat& file) {
+    return fs::path(StateDirectory().utf8()) /
+           (SixteenHexDigits(static_cast<std::uint64_t>(file.st_dev)) + "-" +
+            SixteenHexDigits(static_cast<std::uint64_t>(file.st_ino)) + ".journal");
 }
 
 bool TrustworthyJournal(const struct stat& st) {
     return S_ISREG(st.st_mode) && st.st_nlink == 1 &&
            (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+namespace {
+constexpr const char* kCapability = "security.capability";
+}  // namespace
+
+StrippedByWrites::StrippedByWrites(int fd, const struct stat& st)
+    : mode_(st.st_mode & 07777), owner_(st.st_uid) {
+    const ssize_t size = ::fgetxattr(fd, kCapability, nullptr, 0);
+    if (size <= 0) return;
+    capability_.resize(static_cast<std::size_t>(size));
+    if (::fgetxattr(fd, kCapability, capability_.data(), capability_.size()) != size) {
+        capability_.clear();
+    }
+}
+
+std::string StrippedByWrites::WhyNotRestorable(int fd) const {
+    if ((mode_ & (S_ISUID | S_ISGID)) && ::geteuid() != owner_ && ::geteuid() != 0) {
+        return "its set-user-ID or set-group-ID bit would be lost, and only its owner may set it "
+               "again";
+    }
+    if (!capability_.empty() &&
+        ::fsetxattr(fd, kCapability, capability_.data(), capability_.size(), XATTR_REPLACE) != 0) {
+        return "its file capabilities would be lost, and they cannot be set again: " +
+               ErrnoText(errno);
+    }
+    return {};
+}
+
+int StrippedByWrites::Restore(int fd) const {
+    if ((mode_ & (S_ISUID | S_ISGID)) && ::fchmod(fd, mode_) != 0) return errno;
+    if (!capability_.empty() &&
+        ::fsetxattr(fd, kCapability, capability_.data(), capability_.size(), 0) != 0) {
+        return errno;
+    }
+    return 0;
 }
 
 }  // namespace morvane::profile::posix

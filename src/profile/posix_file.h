@@ -76,13 +76,33 @@ int FlushDirectory(const std::filesystem::path& dir);
 // The name prefix of a save's temporary files beside `target`; six characters follow it.
 std::string TemporaryPrefix(const std::filesystem::path& target);
 
-// The two places a journal of a save in place of `target` can be: beside it, when its directory
-// takes new files, and else in Morvane's state directory.
+// The two places a journal of a save in place can be: beside the file, named after it, and in
+// Morvane's state directory, named by the file's identity (device and inode) so that every link
+// and every alias of the file's directory leads to it.
 std::filesystem::path JournalBeside(const std::filesystem::path& target);
-std::filesystem::path JournalInStateDirectory(const std::filesystem::path& target);
+std::filesystem::path JournalInStateDirectory(const struct stat& file);
 
 // True for what may be one of this user's journals: a regular file of one link, owned by this user
 // or root, that nobody else may write. Anything else under a journal's name is not Morvane's.
 bool TrustworthyJournal(const struct stat& st);
+
+// What a write takes from the file, kept to be given back after the last one: its set-id bits,
+// which the kernel clears when the writer lacks CAP_FSETID, and its file capabilities, which it
+// clears for every writer.
+class StrippedByWrites {
+public:
+    StrippedByWrites(int fd, const struct stat& st);
+    // Why they could not be given back, checked before anything is written: set-id bits are only
+    // the owner's (or root's) to set, file capabilities only a holder of CAP_SETFCAP's, which
+    // setting them to what they are shows. Empty when they can.
+    std::string WhyNotRestorable(int fd) const;
+    // The errno value of giving them back, or 0.
+    int Restore(int fd) const;
+
+private:
+    mode_t mode_;
+    uid_t owner_;
+    std::string capability_;
+};
 
 }  // namespace morvane::profile::posix

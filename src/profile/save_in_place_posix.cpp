@@ -1,6 +1,5 @@
 // POSIX update in place: the journal of the overwritten bytes made durable, then the file's tail.
 #include <sys/file.h>
-#include <sys/xattr.h>
 
 #include <algorithm>
 #include <vector>
@@ -73,70 +72,33 @@ private:
     bool keep_ = true;
 };
 
-// What a write takes from the file, kept to be given back after the last one: its set-id bits,
-// which the kernel clears when the writer lacks CAP_FSETID, and its file capabilities, which it
-// clears for every writer.
-class StrippedByWrites {
-public:
-    StrippedByWrites(int fd, const struct stat& st) : mode_(st.st_mode & 07777), owner_(st.st_uid) {
-        const ssize_t size = ::fgetxattr(fd, kCapability, nullptr, 0);
-        if (size <= 0) return;
-        capability_.resize(static_cast<std::size_t>(size));
-        if (::fgetxattr(fd, kCapability, capability_.data(), capability_.size()) != size) {
-            capability_.clear();
-        }
-    }
-    // Why they could not be given back, checked before anything is written: set-id bits are only
-    // the owner's (or root's) to set, file capabilities only a holder of CAP_SETFCAP's, which
-    // setting them to what they are shows. Empty when they can.
-    std::string WhyNotRestorable(int fd) const {
-        if ((mode_ & (S_ISUID | S_ISGID)) && ::geteuid() != owner_ && ::geteuid() != 0) {
-            return "its set-user-ID or set-group-ID bit would be lost, and only its owner may set "
-                   "it again";
-        }
-        if (!capability_.empty() && ::fsetxattr(fd, kCapability, capability_.data(),
-                                                capability_.size(), XATTR_REPLACE) != 0) {
-            return "its file capabilities would be lost, and they cannot be set again: " +
-                   ErrnoText(errno);
-        }
-        return {};
-    }
-    // The errno value of giving them back, or 0.
-    int Restore(int fd) const {
-        if ((mode_ & (S_ISUID | S_ISGID)) && ::fchmod(fd, mode_) != 0) return errno;
-        if (!capability_.empty() &&
-            ::fsetxattr(fd, kCapability, capability_.data(), capability_.size(), 0) != 0) {
-            return errno;
-        }
-        return 0;
-    }
-
-private:
-    static constexpr const char* kCapability = "security.capability";
-    mode_t mode_;
-    uid_t owner_;
-    std::string capability_;
-};
-
 // Whether something that is not one of this user's journals holds the name `path`.
 bool TakenByAnother(const fs::path& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && !TrustworthyJournal(st);
 }
 
-// Writes the journal beside the file where its directory takes new files and the name is free of
-// anything foreign, else in the state directory; the errno value, with a reason where the errno
-// value alone would mislead.
-int WriteJournal(JournalFile& journalFile, const fs::path& target, const JournalBytes& bytes,
-                 std::string& why) {
+// Writes the journal of the file `st` is about where any start that reaches the file finds it; the
+// errno value, with a reason where the errno value alone would mislead. A file of one link is only
+// reached through its directory, so its journal goes beside it where the directory takes new
+// files and the name is free of anything foreign. A file of more links, or one whose directory
+// takes no journal, has it in the state directory, named by the file's identity; failing that, a
+// file of more links still has it beside this name.
+int WriteJournal(JournalFile& journalFile, const fs::path& target, const struct stat& st,
+                 const JournalBytes& bytes, std::string& why) {
     const fs::path beside = JournalBeside(target);
-    if (DirectoryTakesNewFiles(DirectoryOf(target)) && !TakenByAnother(beside)) {
-        return journalFile.Write(beside, bytes);
-    }
+    const bool besideTaken = !DirectoryTakesNewFiles(DirectoryOf(target)) || TakenByAnother(beside);
+    if (st.st_nlink == 1 && !besideTaken) return journalFile.Write(beside, bytes);
     std::error_code ec;
     const fs::path state = StateDirectory().utf8();
     if (fs::create_directories(state, ec)) fs::permissions(state, fs::perms::owner_all, ec);
-    const fs::path inState = JournalInStateDirectory(target);
+    if (ec) {
+        if (!besideTaken) return journalFile.Write(beside, bytes);
+        why = "Morvane's state directory, " + state.string() +
+              ", where the journal of a save in place goes, cannot be made: " + ec.message();
+        return ec.value();
+    }
+    const fs::path inState = JournalInStateDirectory(st);
     const int error = journalFile.Write(inState, bytes);
     if (error == EEXIST && TakenByAnother(inState)) {
         why = "the name that its journal needs, " + inState.string() +
@@ -183,7 +145,7 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
 
     JournalFile journalFile;
     std::string why;
-    if ((error = WriteJournal(journalFile, target, EncodeJournal(journal), why))) {
+    if ((error = WriteJournal(journalFile, target, st, EncodeJournal(journal), why))) {
         if (!why.empty()) return WriteResult::Failure(why);
         return WriteResult::Failure(error == EEXIST || error == EAGAIN
                                         ? "another save of the file is under way"

@@ -45,10 +45,18 @@ public:
         });
         if (error) return error;
         path_ = path;
-        if ((error = WriteAt(file_.get(), 0, bytes.pieces(), Operation::WriteJournal))) {
-            return error;
+        error = WriteAt(file_.get(), 0, bytes.pieces(), Operation::WriteJournal);
+        if (!error) {
+            error =
+                Failed(Operation::FlushJournal, [&] { return FlushFileBuffers(file_.get()) != 0; });
         }
-        return Failed(Operation::FlushJournal, [&] { return FlushFileBuffers(file_.get()) != 0; });
+        // What was written of it goes at once: the save may try another place.
+        if (error) {
+            file_.Close();
+            DeleteFileW(path_.c_str());
+            path_.clear();
+        }
+        return error;
     }
     void KeepForRecovery() { keep_ = true; }
     void Remove() {
@@ -63,16 +71,51 @@ private:
     bool keep_ = false;
 };
 
-// Puts the file right by one journal; true when the journal has done its work and may go.
-bool Replay(const NativePath& target, const std::string& bytes) {
+// Whether something that is not one of Morvane's journals holds the name: a folder, a link or
+// another reparse point, a file of more than one link. A live journal, which its save holds
+// without sharing, is Morvane's.
+bool TakenByAnother(const NativePath& path) {
+    const std::wstring wide = Wide(path.utf8());
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    const Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) return false;
+    const auto identity = IdentityOf(file.get());
+    return !identity || identity->links != 1;
+}
+
+// Writes the journal where any start that reaches the file finds it: in the state directory,
+// named by the file's identity; when that directory cannot take it, beside the file where
+// `besideAllowed` and nothing foreign holds the name. The error, with a reason where the error
+// alone would mislead.
+DWORD WriteJournal(JournalFile& journalFile, const NativePath& target, const FileIdentity& identity,
+                   bool besideAllowed, const JournalBytes& bytes, std::string& why) {
+    const NativePath state = StateDirectory();
+    CreateDirectoryW(Wide(state.utf8()).c_str(), nullptr);
+    const DWORD error = journalFile.Write(JournalInStateDirectory(identity), bytes);
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_PATH_NOT_FOUND) return error;
+    if (!besideAllowed) {
+        why = "Morvane's state directory, " + state.utf8() +
+              ", where the journal of a save in place goes, cannot take it: " + ErrorText(error);
+        return error;
+    }
+    const NativePath beside = JournalBeside(target);
+    if (TakenByAnother(beside)) {
+        why = "the name that its journal needs, " + beside.utf8() +
+              ", is taken by something that is not Morvane's";
+        return ERROR_FILE_EXISTS;
+    }
+    return journalFile.Write(beside, bytes);
+}
+
+// Puts the file right by one journal; true when the journal has done its work and may go. The
+// journal is about the file it names by identity, whatever path its save took to reach it:
+// `file` is the file as this start reached it, invalid when there is none.
+bool Replay(HANDLE file, const std::optional<FileIdentity>& identity, const std::string& bytes) {
     const auto journal = DecodeJournal(bytes);
     if (!journal) return true;  // torn while written: the file was not touched yet
-    if (journal->target != JournalTarget(target)) return false;
-    Handle file(CreateFileW(Wide(target.utf8()).c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return GetLastError() == ERROR_FILE_NOT_FOUND;
-    const auto identity = IdentityOf(file.get());
     if (!identity) return false;
     // Another file has taken the place of the one the journal is about: nothing to put back.
     if (identity->volume != journal->volume || identity->index != journal->fileId) return true;
@@ -80,10 +123,10 @@ bool Replay(const NativePath& target, const std::string& bytes) {
     const auto putBack = MustPutBack(
         *journal, identity->size,
         [&](std::uint64_t offset, std::size_t length) -> std::optional<std::string_view> {
-            if (!ReadAt(file.get(), offset, length, buffer)) return std::nullopt;
+            if (!ReadAt(file, offset, length, buffer)) return std::nullopt;
             return buffer;
         });
-    return putBack && (!*putBack || PutBack(file.get(), *journal));
+    return putBack && (!*putBack || PutBack(file, *journal));
 }
 
 // The journal's bytes when it may be trusted: a plain file of one link, neither a link nor any
@@ -101,6 +144,38 @@ std::optional<std::string> ReadJournal(const NativePath& path) {
         return std::nullopt;
     }
     return bytes;
+}
+
+// Replays and removes the journals of the file at `path` that a crash left, beside it and in the
+// state directory under its identity. The identity is asked for without access to the contents,
+// which a program holding the file may refuse; read and write access only once a journal is found.
+void ReplayJournals(const NativePath& path) {
+    const std::wstring wide = Wide(path.utf8());
+    const auto open = [&](DWORD access) {
+        return CreateFileW(wide.c_str(), access,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    Handle file(open(FILE_READ_ATTRIBUTES));
+    const DWORD openError = file.valid() ? DWORD{0} : GetLastError();
+    const auto named = file.valid() ? IdentityOf(file.get()) : std::optional<FileIdentity>();
+    std::vector<NativePath> journals = {JournalBeside(path)};
+    if (named) journals.push_back(JournalInStateDirectory(*named));
+    std::optional<FileIdentity> identity;
+    bool opened = false;
+    for (const NativePath& journal : journals) {
+        const auto bytes = ReadJournal(journal);
+        if (!bytes) continue;
+        if (named && !opened) {
+            opened = true;
+            file.Reset(open(GENERIC_READ | GENERIC_WRITE));
+            if (file.valid()) identity = IdentityOf(file.get());
+        }
+        // The journal beside a file that is gone has nothing left to put back.
+        if (openError == ERROR_FILE_NOT_FOUND || Replay(file.get(), identity, *bytes)) {
+            DeleteFileW(Wide(journal.utf8()).c_str());
+        }
+    }
 }
 
 }  // namespace
@@ -138,12 +213,9 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
     journal.headDigest = DigestOfHead(pieces, journal.offset);
 
     JournalFile journalFile;
-    const JournalBytes bytes = EncodeJournal(journal);
-    error = journalBeside ? journalFile.Write(JournalBeside(target), bytes) : ERROR_ACCESS_DENIED;
-    if (error == ERROR_ACCESS_DENIED) {
-        CreateDirectoryW(Wide(StateDirectory().utf8()).c_str(), nullptr);
-        error = journalFile.Write(JournalInStateDirectory(target), bytes);
-    }
+    std::string why;
+    error = WriteJournal(journalFile, target, identity, journalBeside, EncodeJournal(journal), why);
+    if (!why.empty()) return WriteResult::Failure(why);
     if (error == ERROR_FILE_EXISTS)
         return WriteResult::Failure("another save of the file is under way");
     if (error) return Failure(error);
@@ -189,13 +261,7 @@ void RecoverInterruptedSave(const NativePath& path) {
     // Recovery does what it can: what fails here, even for want of memory, leaves the journal for
     // the next start and the file to the read or save that follows.
     try {
-        for (const auto& journal :
-             {win32::JournalBeside(path), win32::JournalInStateDirectory(path)}) {
-            const auto bytes = win32::ReadJournal(journal);
-            if (bytes && win32::Replay(path, *bytes)) {
-                DeleteFileW(win32::Wide(journal.utf8()).c_str());
-            }
-        }
+        win32::ReplayJournals(path);
         win32::RemoveStaleTemporaries(path);
     } catch (const std::exception&) {
         return;

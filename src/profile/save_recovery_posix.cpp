@@ -1,10 +1,12 @@
 // POSIX recovery after a crash: journals replayed, leftover temporary files of dead saves removed.
 #include <dirent.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "profile/file_system.h"
 #include "profile/posix_file.h"
@@ -28,19 +30,32 @@ bool OpenJournal(const fs::path& path, Descriptor& fd) {
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-// Puts the file right by one journal; true when the journal has done its work and may go.
-bool Replay(const fs::path& target, const std::string& bytes) {
+// An inode number is given again once its file is gone: a file born after the journal was last
+// written is another file, whatever its number. Where the file system keeps no birth time, the
+// head digest and the lengths are what tell such a file apart.
+bool BornAfter(int fd, const struct stat& journal) {
+    struct statx born {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &born) != 0 || !(born.stx_mask & STATX_BTIME)) {
+        return false;
+    }
+    const auto& written = journal.st_mtim;
+    return born.stx_btime.tv_sec > written.tv_sec ||
+           (born.stx_btime.tv_sec == written.tv_sec && born.stx_btime.tv_nsec > written.tv_nsec);
+}
+
+// Puts the file right by one journal; true when the journal has done its work and may go. The
+// journal is about the file it names by identity, whatever path its save took to reach it: `fd`
+// and `st` are the file as this start reached it, `fd` invalid when there is none.
+bool Replay(const Descriptor& fd, const struct stat& st, const struct stat& journalSt,
+            const std::string& bytes) {
     const auto journal = DecodeJournal(bytes);
     // A torn journal was being written when the save stopped: the file was not touched yet.
     if (!journal) return true;
-    if (journal->target != JournalTarget(target.string())) return false;
-    Descriptor fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (!fd.valid()) return errno == ENOENT;
-    if (::fstat(fd.get(), &st) != 0) return false;
+    if (!fd.valid()) return false;
     // Another file has taken the place of the one the journal is about: nothing to put back.
     if (static_cast<std::uint64_t>(st.st_dev) != journal->volume ||
-        static_cast<std::uint64_t>(st.st_ino) != journal->fileId) {
+        static_cast<std::uint64_t>(st.st_ino) != journal->fileId ||
+        BornAfter(fd.get(), journalSt)) {
         return true;
     }
     std::string buffer;
@@ -56,22 +71,48 @@ bool Replay(const fs::path& target, const std::string& bytes) {
 }  // namespace
 
 bool PutBack(int fd, const SaveJournal& journal) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    // What these writes strip is given back as the save itself does; the old bytes matter most, so
+    // bits that this user may not set again do not keep the journal.
+    const StrippedByWrites stripped(fd, st);
     const std::string_view tail(journal.oldTail);
-    return WriteAt(fd, static_cast<off_t>(journal.offset), std::span(&tail, 1)) == 0 &&
-           ::ftruncate(fd, static_cast<off_t>(journal.oldLength)) == 0 && ::fsync(fd) == 0;
+    if (WriteAt(fd, static_cast<off_t>(journal.offset), std::span(&tail, 1)) != 0 ||
+        ::ftruncate(fd, static_cast<off_t>(journal.oldLength)) != 0) {
+        return false;
+    }
+    stripped.Restore(fd);
+    return ::fsync(fd) == 0;
 }
 
 void ReplayJournals(const fs::path& target) {
-    for (const fs::path& journal : {JournalBeside(target), JournalInStateDirectory(target)}) {
+    // The file's identity names its journal in the state directory. It is opened for writing only
+    // once a journal is found: a read must not look like a write to those who watch the file.
+    struct stat named {};
+    const bool found = ::lstat(target.c_str(), &named) == 0;
+    const bool missing = !found && errno == ENOENT;
+    std::vector<fs::path> journals = {JournalBeside(target)};
+    if (found && S_ISREG(named.st_mode)) journals.push_back(JournalInStateDirectory(named));
+    Descriptor file;
+    struct stat st {};
+    for (const fs::path& journal : journals) {
         Descriptor fd;
-        struct stat st {};
+        struct stat journalSt {};
         std::string bytes;
-        if (!OpenJournal(journal, fd) || ::fstat(fd.get(), &st) != 0 ||
-            !ReadAt(fd.get(), 0, static_cast<std::size_t>(st.st_size), bytes)) {
+        if (!OpenJournal(journal, fd) || ::fstat(fd.get(), &journalSt) != 0 ||
+            !ReadAt(fd.get(), 0, static_cast<std::size_t>(journalSt.st_size), bytes)) {
             continue;
         }
-        // Removed while still locked, so that no save can take the name meanwhile.
-        if (Replay(target, bytes)) ::unlink(journal.c_str());
+        if (found && !file.valid()) {
+            file.Reset(
+                ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            if (file.valid() && (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+                file.Reset();
+            }
+        }
+        // The journal beside a file that is gone has nothing left to put back. Removed while
+        // still locked, so that no save can take the name meanwhile.
+        if (missing || Replay(file, st, journalSt, bytes)) ::unlink(journal.c_str());
     }
 }
 

@@ -13,7 +13,8 @@
 namespace morvane::profile::win32 {
 
 // Rewrites the open file from its first changed byte on, after a journal of the bytes it
-// overwrites has been flushed: beside the file when `journalBeside`, else in the state directory.
+// overwrites has been flushed: in the state directory, else beside the file where `journalBeside`
+// (its folder takes new files).
 WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdentity& identity,
                           std::span<const std::string_view> pieces, bool journalBeside);
 

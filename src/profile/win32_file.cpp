@@ -179,11 +179,9 @@ NativePath JournalBeside(const NativePath& target) {
     return target.parent() / (TemporaryPrefix(target) + "journal");
 }
 
-NativePath JournalInStateDirectory(const NativePath& target) {
-    const std::string full = JournalTarget(target);
-    const std::string_view piece(full);
-    return StateDirectory() / (std::string(target.filename()) + "-" +
-                               SixteenHexDigits(DigestOf(std::span(&piece, 1))) + ".journal");
+NativePath JournalInStateDirectory(const FileIdentity& file) {
+    return StateDirectory() /
+           (SixteenHexDigits(file.volume) + "-" + SixteenHexDigits(file.index) + ".journal");
 }
 
 }  // namespace morvane::profile::win32

@@ -82,9 +82,10 @@ std::optional<NativePath> FullPathName(std::string_view utf8);
 // The name prefix of a save's temporary files beside `target`.
 std::string TemporaryPrefix(const NativePath& target);
 
-// The two places a journal of a save in place can be: beside the file, and in Morvane's own
-// state directory when the file's folder refuses new files.
+// The two places a journal of a save in place can be: beside the file, named after it, and in
+// Morvane's own state directory, named by the file's identity (volume serial number and file
+// index) so that every link and every path to the file leads to it.
 NativePath JournalBeside(const NativePath& target);
-NativePath JournalInStateDirectory(const NativePath& target);
+NativePath JournalInStateDirectory(const FileIdentity& file);
 
 }  // namespace morvane::profile::win32

@@ -40,12 +40,7 @@ int main(int argc, char** argv) {
     if (save == "own") {
         morvane::testing::SaveOwnSettings();
     } else {
-#ifdef _WIN32
-        if (save == "ide-refused") {
-            morvane::profile::fault::FailNext(morvane::profile::fault::Operation::CreateTemporary,
-                                              ERROR_ACCESS_DENIED);
-        }
-#endif
+        morvane::testing::ArrangeSave(save);
         morvane::testing::SaveIdeFile();
     }
     return 0;

@@ -254,6 +254,27 @@ TEST_F(SaveIdentity, AWritableFileInADirectoryWithoutWritePermissionIsSavedInPla
     }
 }
 
+// A user with no home at all (no $HOME, no entry in the password database) saving in place a file
+// whose directory takes no journal: the state directory cannot be made, and the reason names it.
+TEST_F(SaveIdentity, WithoutAHomeASaveInPlaceNamesTheStateDirectoryItCannotMake) {
+    constexpr uid_t kNoEntry = 54321;
+    ASSERT_EQ(::getpwuid(kNoEntry), nullptr);
+    CreateIdeFile(kNoEntry, kNoEntry, 0644);
+    ASSERT_EQ(::chmod(".", 0555), 0);
+    const std::string saved = RunAs(kNoEntry, kNoEntry, {kNoEntry}, [] {
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_STATE_HOME");
+        return Save();
+    });
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    EXPECT_EQ(saved,
+              "Morvane's state directory, /nonexistent/.local/state/morvane, where the journal of "
+              "a save in place goes, cannot be made: " +
+                  std::string(std::strerror(EACCES)));
+    EXPECT_EQ(ReadBytes("c5ee.ini"), kOld);
+    EXPECT_EQ(ListDirectory("."), "c5ee.ini");
+}
+
 TEST_F(SaveIdentity, WhatCannotBeInspectedOrReadIsRefusedAndUnchanged) {
     const User& nobody = kUsersToRunAs[1];
     OwnWorkDirectory(kNobody, kNoGroup);

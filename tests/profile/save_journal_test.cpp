@@ -3,12 +3,15 @@
 // read without harm.
 #include "profile/save_journal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,13 +52,14 @@ protected:
         fault::Reset();
         setenv("XDG_STATE_HOME", (dir.path() / "state").c_str(), 1);
         WriteBytes("c5ee.ini", kOld);
-        // A second link: the file is saved in place, behind a journal beside it.
-        fs::create_hard_link("c5ee.ini", "other.ini");
     }
     void TearDown() override { fault::Reset(); }
 
     static std::string File() { return fs::absolute("c5ee.ini").string(); }
+    // A save in place behind a journal beside the file: its replacement could not keep an
+    // attribute.
     static WriteResult Save() {
+        fault::FailNext(Operation::CopyAttributes, EPERM);
         const profile::KeyValue value{"xpos", "22"};
         return profile::WriteStrings("Fieldbox", std::span(&value, 1), File());
     }
@@ -276,6 +280,74 @@ TEST_F(SaveJournal, TheNextStartPutsBackOnlyAFileTornByTheSave) {
         Read();
         EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << c.name;
         EXPECT_FALSE(Exists(kJournal)) << c.name;
+    }
+}
+
+// The journal of a file that was then deleted, and a new file given the same inode number, with
+// the same head and the old length but another value (what the put-back takes for a torn file):
+// born after the journal was written, it is left as it is, and the journal goes.
+TEST_F(SaveJournal, ANewFileGivenTheInodeNumberOfTheJournalsFileIsLeftAlone) {
+    WriteBytes(kJournal, JournalOfTheSave());
+    fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
+    const timespec minuteAgo[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, kJournal.c_str(), minuteAgo, 0), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat("c5ee.ini", &st), 0);
+    fs::remove("c5ee.ini");
+    const std::string other = "[Fieldbox]\nxpos=9\n[Other]\na=b\n";
+    bool reused = false;
+    for (int i = 0; i < 1000 && !reused; ++i) {
+        const std::string name = "new" + std::to_string(i);
+        WriteBytes(name, other);
+        struct stat made {};
+        reused = ::stat(name.c_str(), &made) == 0 && made.st_ino == st.st_ino;
+        if (reused) fs::rename(name, "c5ee.ini");
+    }
+    if (!reused) GTEST_SKIP() << "this file system gave the inode number to no new file";
+    Read();
+    EXPECT_EQ(ReadBytes("c5ee.ini"), other);
+    EXPECT_FALSE(Exists(kJournal));
+}
+
+// A torn file put back by the next start, whose writes make the kernel clear what a save in place
+// gives back: the set-id bits for the file's unprivileged owner, file capabilities for root too.
+TEST_F(SaveJournal, ThePutBackKeepsSetIdBitsAndCapabilities) {
+    if (::geteuid() != 0) GTEST_SKIP() << "setting up another user's file takes root";
+    fs::permissions(dir.path().parent_path(), fs::perms::all);
+    ASSERT_EQ(::chown(".", kNobody, kNoGroup), 0);
+    std::string torn = kOld;
+    torn[kOld.find("1\n")] = '2';
+    // Version 2 capabilities: effective, CAP_NET_BIND_SERVICE permitted.
+    const unsigned char capability[20] = {1, 0, 0, 2, 0, 4};
+    for (const uid_t user : {kNobody, uid_t{0}}) {
+        const std::string name = user == 0 ? "as root" : "as nobody";
+        WriteBytes("c5ee.ini", torn);
+        ASSERT_EQ(::chown("c5ee.ini", user, kNoGroup), 0);
+        ASSERT_EQ(::chmod("c5ee.ini", 06775), 0);
+        const bool capable = user == 0 && ::setxattr("c5ee.ini", "security.capability", capability,
+                                                     sizeof capability, 0) == 0;
+        WriteBytes(kJournal, JournalOfTheSave());
+        ASSERT_EQ(::chown(kJournal.c_str(), user, kNoGroup), 0);
+        ASSERT_EQ(::chmod(kJournal.c_str(), 0600), 0);
+        if (user == 0) {
+            Read();
+        } else {
+            testing::RunAs(user, kNoGroup, {kNoGroup}, [] {
+                Read();
+                return std::string();
+            });
+        }
+        EXPECT_EQ(ReadBytes("c5ee.ini"), kOld) << name;
+        EXPECT_FALSE(Exists(kJournal)) << name;
+        struct stat st {};
+        ::stat("c5ee.ini", &st);
+        EXPECT_EQ(st.st_mode & 07777, 06775u) << name;
+        if (capable) {
+            unsigned char after[20] = {};
+            EXPECT_EQ(::getxattr("c5ee.ini", "security.capability", after, sizeof after),
+                      static_cast<ssize_t>(sizeof after));
+            EXPECT_EQ(std::string(after, after + 20), std::string(capability, capability + 20));
+        }
     }
 }
 

@@ -47,13 +47,14 @@ std::string Step(std::string line, const std::string& dir) {
 }
 
 // The steps of one save in a process of its own, in the order they happened.
-std::vector<std::string> RecordedSteps(const fs::path& log) {
+std::vector<std::string> RecordedSteps(const fs::path& log, const std::string& save = "ide") {
     const std::string dir = fs::current_path().string();
     // LeakSanitizer cannot run under ptrace: a sanitized child checks everything else.
     const std::string command =
         "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -o '" + log.string() +
         "' -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,linkat,pwrite64,ftruncate,"
-        "unlink,unlinkat " MORVANE_SAVE_CHILD " 0 ide";
+        "unlink,unlinkat " MORVANE_SAVE_CHILD " 0 " +
+        save;
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::vector<std::string> steps;
     std::ifstream recorded(log);
@@ -101,11 +102,11 @@ TEST_F(SaveOrder, AReplacementIsFlushedBeforeItsRenameAndTheDirectoryAfterIt) {
 
 TEST_F(SaveOrder, AnUpdateInPlaceFlushesItsJournalBeforeTheFileAndTheFileBeforeTheJournalGoes) {
     for (const testing::SaveWay* way :
-         {&testing::kInPlaceBeside, &testing::kInPlaceStateDirectory}) {
+         {&testing::kInPlaceBeside, &testing::kInPlaceLinked, &testing::kInPlaceStateDirectory}) {
         testing::EnterFreshDirectory(dir, *way);
         WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n");
         way->prepare("c5ee.ini");
-        const auto steps = RecordedSteps(log);
+        const auto steps = RecordedSteps(log, way->save);
         const auto write = First(steps, "write file");
         const auto removed = First(steps, "remove journal");
         ASSERT_LT(removed, std::ssize(steps)) << way->name << ": " << Joined(steps);

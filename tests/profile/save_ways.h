@@ -1,6 +1,7 @@
-// The ways a save can take, each set up on real files: a plain file replaced, a file with a second
-// hard link updated in place with its journal beside it, and a file in a directory that takes no
-// new file updated in place with its journal in Morvane's state directory.
+// The ways a save can take, each set up on real files: a plain file replaced, and updates in place
+// with their journal beside the file (a file of one link whose replacement cannot keep
+// everything) or in Morvane's state directory (a file with a second hard link, a directory that
+// takes no new file).
 #pragma once
 
 #ifdef _WIN32
@@ -23,8 +24,7 @@ struct SaveWay {
     // What the file's directory holds once the file is put right: no temporary file, no journal
     // (nullptr where the directory holds other files too).
     const char* listing;
-    // What the kill-point harness's child does: "ide" saves c5ee.ini, "ide-refused" saves it as if
-    // its folder refused new files (the fault seam's denial, where the tests cannot deny for real).
+    // What the saving process asks of the fault seam first (see ArrangeSave).
     const char* save = "ide";
 };
 
@@ -36,17 +36,26 @@ inline void SecondHardLink(const std::filesystem::path& file) {
 }
 
 inline const SaveWay kReplace{"replace", PlainFile, "c5ee.ini"};
-inline const SaveWay kInPlaceBeside{"in place, journal beside the file", SecondHardLink,
-                                    "c5ee.ini other.ini"};
+inline const SaveWay kInPlaceLinked{"in place, a second hard link: journal in the state directory",
+                                    SecondHardLink, "c5ee.ini other.ini"};
 #ifdef _WIN32
+inline const SaveWay kInPlaceBeside{
+    "in place, a second hard link, no state directory: journal "
+    "beside the file",
+    SecondHardLink, "c5ee.ini other.ini", "ide-no-state-directory"};
 inline const SaveWay kInPlaceRefusedFolder{"in place, a folder that refuses new files", PlainFile,
                                            "c5ee.ini", "ide-refused"};
 #else
+inline const SaveWay kInPlaceBeside{
+    "in place, attributes a new file cannot be given: journal "
+    "beside the file",
+    PlainFile, "c5ee.ini", "ide-attributes-unkept"};
 inline void ClosedDirectory(const std::filesystem::path& file) {
     MakeReadOnly(std::filesystem::absolute(file).parent_path());
 }
-inline const SaveWay kInPlaceStateDirectory{"in place, journal in the state directory",
-                                            ClosedDirectory, "c5ee.ini"};
+inline const SaveWay kInPlaceStateDirectory{
+    "in place, a directory that takes no new file: journal in the state directory", ClosedDirectory,
+    "c5ee.ini"};
 #endif
 
 // Makes a fresh directory of its own the current one, for a way that changes its directory.

@@ -1,5 +1,5 @@
 // Windows saves on real files under the Win32 calls: a file held for a moment by another program,
-// a hard link kept, the read-only attribute.
+// a hard link kept, the read-only attribute, the journal's name beside the file.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -92,6 +92,48 @@ TEST_F(Win32Save, BothHardLinksSeeTheNewBytes) {
     EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
     EXPECT_EQ(ReadBytes("backup.ini"), kNew);
     EXPECT_EQ(ListDirectory("."), "backup.ini c5ee.ini");
+}
+
+// A second hard link, and a state directory that takes no journal: the journal goes beside the
+// file, unless something that is not Morvane's holds its name there; then the save is refused,
+// naming it, and the file is unchanged.
+TEST_F(Win32Save, AJournalBesideTheFileNeedsItsNameFree) {
+    const std::string journal = ".c5ee.ini.morvane-journal";
+    const struct {
+        const char* name;
+        void (*plant)(const std::string& journal);
+    } cases[] = {
+        {"a free name", [](const std::string&) {}},
+        {"a folder", [](const std::string& journal) { fs::create_directory(journal); }},
+        {"a file of two links",
+         [](const std::string& journal) {
+             WriteBytes(journal, "");
+             fs::create_hard_link(journal, "journal-link");
+         }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(journal);
+        fs::remove_all("journal-link");
+        WriteBytes("c5ee.ini", kOld);
+        if (!fs::exists("backup.ini")) fs::create_hard_link("c5ee.ini", "backup.ini");
+        c.plant(journal);
+        profile::fault::Reset();
+        testing::ArrangeSave("ide-no-state-directory");
+        const WriteResult result = PositionStore::Write(testing::kSavedValues);
+        profile::fault::Reset();
+        if (&c == &cases[0]) {
+            EXPECT_TRUE(result) << result.reason;
+            EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
+            EXPECT_FALSE(fs::exists(journal));
+        } else {
+            EXPECT_FALSE(result.ok) << c.name;
+            EXPECT_TRUE(
+                result.reason.starts_with("the name that its journal needs, ") &&
+                result.reason.ends_with(journal + ", is taken by something that is not Morvane's"))
+                << c.name << ": " << result.reason;
+            EXPECT_EQ(ReadBytes("c5ee.ini"), kOld) << c.name;
+        }
+    }
 }
 
 TEST_F(Win32Save, TheFilesAttributesAreKept) {

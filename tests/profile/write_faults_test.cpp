@@ -78,16 +78,17 @@ std::string ErrorReason(DWORD error) {
 constexpr int kFull = ERROR_DISK_FULL;
 constexpr int kBroken = ERROR_CRC;
 constexpr int kDenied = ERROR_ACCESS_DENIED;
-const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceBeside};
-const SaveWay* const kKillWays[] = {&testing::kReplace, &testing::kInPlaceBeside,
-                                    &testing::kInPlaceRefusedFolder};
+const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
+                                &testing::kInPlaceBeside};
+const SaveWay* const kKillWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
+                                    &testing::kInPlaceBeside, &testing::kInPlaceRefusedFolder};
 #else
 std::string ErrorReason(int error) { return std::strerror(error); }
 constexpr int kFull = ENOSPC;
 constexpr int kBroken = EIO;
 constexpr int kDenied = EACCES;
-const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceBeside,
-                                &testing::kInPlaceStateDirectory};
+const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
+                                &testing::kInPlaceBeside, &testing::kInPlaceStateDirectory};
 const auto& kKillWays = kWays;
 #endif
 
@@ -145,6 +146,8 @@ TEST_F(WriteFaults, EachFailingOperationIsReportedAndLeavesTheFileAsItWas) {
         way->prepare("c5ee.ini");
         for (const Fault& f : FailingOperations(*way)) {
             WriteBytes("c5ee.ini", old);
+            fault::Reset();
+            testing::ArrangeSave(way->save);
             fault::FailNext(f.operation, f.error);
             const WriteResult result = PositionStore::Write(kNewValues);
             const auto name = std::string(way->name) + ", operation " +
@@ -178,6 +181,7 @@ TEST_F(WriteFaults, FailuresThatLoseNothingStillSaveTheWholeNewFile) {
         // A directory that refuses a new file while the file itself is writable: saved in place.
         {&testing::kReplace, {Operation::CreateTemporary, kDenied}, false},
         // The file holds its new bytes; the next start sees that and removes the journal.
+        {&testing::kInPlaceLinked, {Operation::RemoveJournal, kBroken}, true},
         {&testing::kInPlaceBeside, {Operation::RemoveJournal, kBroken}, true},
     };
     const std::string old = OldIdeFile();
@@ -185,10 +189,12 @@ TEST_F(WriteFaults, FailuresThatLoseNothingStillSaveTheWholeNewFile) {
         testing::EnterFreshDirectory(dir, *c.way);
         WriteBytes("c5ee.ini", old);
         c.way->prepare("c5ee.ini");
+        testing::ArrangeSave(c.way->save);
         fault::FailNext(c.fault.operation, c.fault.error);
         EXPECT_TRUE(PositionStore::Write(kNewValues)) << static_cast<int>(c.fault.operation);
         EXPECT_EQ(ReadBytes("c5ee.ini"), NewIdeFile(old));
-        EXPECT_EQ(ListDirectory(".") != c.way->listing, c.journalLeftUntilNextStart);
+        EXPECT_EQ(ListDirectory(".") != c.way->listing || StateDirectoryListing() != "",
+                  c.journalLeftUntilNextStart);
         NextStart();
         EXPECT_EQ(ReadBytes("c5ee.ini"), NewIdeFile(old));
         EXPECT_EQ(ListDirectory("."), c.way->listing);
@@ -226,6 +232,7 @@ bool KilledAt(int n, const char* save) {
     if (child == 0) {
         fault::Reset();
         fault::KillAt(n);
+        testing::ArrangeSave(save);
         std::string(save) == "own" ? testing::SaveOwnSettings() : testing::SaveIdeFile();
         ::_exit(0);
     }
@@ -288,6 +295,112 @@ TEST_F(WriteFaults, AKillAtAnyPointLeavesTheOldOrTheNewOwnSettings) {
         SurvivedKillPoints(own, ownFile, old, expected, "own", NextStartOfOwnSettings);
     EXPECT_GT(survived, 4);
     std::printf("[ figures  ] morvane.INI: %d kill points survived\n", survived);
+}
+
+// Another path to the file that a start can take after a crash: the file's directory `home` itself,
+// a second hard link in another directory, or (on Linux) an alias of the directory. Gives the
+// directory to start in, or nothing when it cannot be made here.
+struct Reach {
+    const char* name;
+    fs::path (*make)(const fs::path& home);
+    bool mounted = false;
+};
+const Reach kReaches[] = {
+    {"by its own name", [](const fs::path& home) { return home; }},
+    {"by a second hard link in another directory",
+     [](const fs::path& home) {
+         const fs::path elsewhere = home.string() + "-elsewhere";
+         fs::create_directory(elsewhere);
+         fs::create_hard_link(home / "c5ee.ini", elsewhere / "c5ee.ini");
+         return elsewhere;
+     }},
+#ifndef _WIN32
+    {"through a symbolic link to its directory",
+     [](const fs::path& home) {
+         const fs::path alias = home.string() + "-alias";
+         fs::create_directory_symlink(home, alias);
+         return alias;
+     }},
+    {"through a bind mount of its directory",
+     [](const fs::path& home) {
+         const fs::path mounted = home.string() + "-bound";
+         fs::create_directory(mounted);
+         return ::mount(home.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) == 0 ? mounted
+                                                                                       : fs::path();
+     },
+     true},
+#endif
+};
+#ifdef _WIN32
+// A folder that refuses new files journals in the same place, and each kill costs a process here.
+const SaveWay* const kReachWays[] = {&testing::kInPlaceLinked};
+#else
+const SaveWay* const kReachWays[] = {&testing::kInPlaceBeside, &testing::kInPlaceLinked,
+                                     &testing::kInPlaceStateDirectory};
+#endif
+
+// A save in place killed at every point, and the next start reaching the file by another path:
+// the journal is found whatever the path, so the file ends with its old or its new bytes and no
+// journal is left, and a save by that path is not kept out by the journal. (A second hard link
+// sends the journal of every way to the state directory; a journal beside the file, where the
+// state directory took none, is found through its own directory only.)
+TEST_F(WriteFaults, AStartByAnyPathToTheFilePutsItRight) {
+    const std::string old = OldIdeFile();
+    const std::string fresh = NewIdeFile(old);
+    int place = 0;
+    int cases = 0;
+    int tornInAll = 0;
+    for (const SaveWay* way : kReachWays) {
+        for (const Reach& reach : kReaches) {
+            const fs::path home = dir.path() / ("home" + std::to_string(++place));
+            fs::create_directory(home);
+            WriteBytes(home / "c5ee.ini", old);
+            const fs::path start = reach.make(home);
+            if (start.empty()) {
+                std::printf("[ skipped  ] %s: cannot be made here\n", reach.name);
+                continue;
+            }
+            const std::string name = std::string(way->name) + ", reached " + reach.name;
+            int torn = 0;
+            bool killed = true;
+            for (int n = 1; killed; ++n) {
+                for (const bool saveNext : {false, true}) {
+                    fs::current_path(home);
+                    WriteBytes("c5ee.ini", old);
+                    way->prepare("c5ee.ini");
+                    killed = KilledAt(n, way->save);
+                    const std::string left = ReadBytes("c5ee.ini");
+                    torn += !saveNext && left != old && left != fresh;
+                    fs::current_path(start);
+                    const std::string at = name + ", killed at operation " + std::to_string(n);
+                    if (saveNext) {
+                        testing::ArrangeSave(way->save);
+                        const WriteResult result = PositionStore::Write(kNewValues);
+                        EXPECT_TRUE(result) << at << ": " << result.reason;
+                        EXPECT_EQ(ReadBytes("c5ee.ini"), fresh) << at;
+                    } else {
+                        NextStart();
+                        const std::string after = ReadBytes("c5ee.ini");
+                        EXPECT_TRUE(after == old || after == fresh) << "torn file: " << at;
+                    }
+                    EXPECT_EQ(testing::Leftovers(home / "c5ee.ini"), "") << at;
+                    EXPECT_EQ(StateDirectoryListing(), "") << at;
+                }
+            }
+            fs::current_path(dir.path());
+#ifndef _WIN32
+            if (reach.mounted) ::umount(start.c_str());
+#endif
+            // Kills that left a torn file: each one was put right by the journal alone.
+            EXPECT_GT(torn, 0) << name;
+            tornInAll += torn;
+            ++cases;
+        }
+    }
+    std::printf(
+        "[ figures  ] c5ee.ini in place, each way reached by each path after a kill (%d cases): "
+        "%d torn files put right\n",
+        cases, tornInAll);
 }
 
 #ifndef _WIN32
