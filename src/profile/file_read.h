@@ -15,6 +15,18 @@ namespace morvane::profile {
 // Larger files are not read: no IDE settings file comes near it, and memory stays bounded.
 inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
 
+// Which file a read found, and how it stood then: its identity (device and inode; on Windows the
+// volume's serial number and the file's index), its size and its time of last modification. A
+// save compares it with the file it is about to write, to tell whether that is still the file its
+// text was made from.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // in the platform's own units
+    bool operator==(const FileStamp&) const = default;
+};
+
 // The bytes of a file that was read: a read-only mapping of it, or a buffer it was read into.
 class FileBytes {
 public:
@@ -23,6 +35,8 @@ public:
     public:
         virtual ~Mapping() = default;
         virtual bool Changed() const = 0;
+        // The open file that is mapped, from which the system can copy the bytes itself.
+        virtual int descriptor() const = 0;
     };
 
     FileBytes() = default;
@@ -32,6 +46,10 @@ public:
         : mapping_(std::move(mapping)), view_(view) {}
 
     std::string_view view() const { return view_; }
+    // The open file whose bytes from its start on the view shows, for a copy inside the kernel;
+    // -1 for bytes held in a buffer. A small file is not worth it (one write of it costs what a
+    // copy does), and a buffer keeps the bytes as they were read even if the file changes.
+    int descriptor() const { return mapping_ ? mapping_->descriptor() : -1; }
     // True when the file was cut or grew while mapped: parts of the view may then read as zeros,
     // so whatever was made of it is to be made again from a copy (ReadMethod::Copy).
     bool Changed() const { return mapping_ && mapping_->Changed(); }
@@ -45,9 +63,14 @@ private:
 enum class ReadStatus { Read, Missing, Unreadable, TooLarge };
 
 struct FileRead {
+    FileRead() = default;
+    FileRead(ReadStatus status, FileBytes bytes, std::string reason, FileStamp stamp = {})
+        : status(status), bytes(std::move(bytes)), reason(std::move(reason)), stamp(stamp) {}
+
     ReadStatus status = ReadStatus::Missing;
     FileBytes bytes;     // when Read
     std::string reason;  // when Unreadable or TooLarge: why, for a person
+    FileStamp stamp;     // when Read: the file as it stood when it was opened
 };
 
 enum class ReadMethod { MapLargeFiles, Copy };

@@ -86,6 +86,7 @@ public:
     GuardedMapping& operator=(const GuardedMapping&) = delete;
 
     const char* base() const { return base_; }
+    int descriptor() const override { return fd_.get(); }
     bool Changed() const override {
         struct stat st {};
         return range_.cut || ::fstat(fd_.get(), &st) != 0 ||
@@ -146,13 +147,15 @@ FileRead ReadRegularFile(const NativePath& path, ReadMethod method) {
     if (size > kMaxFileBytes) return {ReadStatus::TooLarge, {}, TooLargeReason(size)};
     if (method == ReadMethod::MapLargeFiles && size >= kMapFrom) {
         if (auto mapping = Map(fd.get(), static_cast<std::size_t>(size))) {
-            fd.release();  // the mapping keeps it, to see whether the file changes size
+            // The mapping keeps it, to see whether the file changes size, and for a save to copy
+            // the unchanged bytes from.
+            fd.release();
             const std::string_view view(mapping->base(), static_cast<std::size_t>(size));
-            return {ReadStatus::Read, FileBytes(std::move(mapping), view), {}};
+            return {ReadStatus::Read, FileBytes(std::move(mapping), view), {}, posix::StampOf(st)};
         }
     }
     const int read = fd.get();
-    return ReadToEnd(
+    FileRead result = ReadToEnd(
         size,
         [read](char* into, std::size_t most) -> std::int64_t {
             for (;;) {
@@ -161,6 +164,8 @@ FileRead ReadRegularFile(const NativePath& path, ReadMethod method) {
             }
         },
         [] { return std::string(std::strerror(errno)); });
+    result.stamp = posix::StampOf(st);
+    return result;
 }
 
 }  // namespace morvane::profile

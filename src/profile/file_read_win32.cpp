@@ -1,12 +1,24 @@
 // Win32 reads of settings files: shared with other programs, into uninitialised memory.
+#include "profile/file_read_win32.h"
+
 #include <windows.h>
 
 #include <algorithm>
 
-#include "profile/file_read.h"
 #include "profile/win32_file.h"
 
 namespace morvane::profile {
+
+std::optional<FileStamp> win32::StampOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+    const auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+    return FileStamp{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                     join(info.nFileSizeHigh, info.nFileSizeLow),
+                     static_cast<std::int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
+                                                    info.ftLastWriteTime.dwLowDateTime))};
+}
+
 namespace {
 
 bool IsDirectory(const std::wstring& path) {
@@ -32,12 +44,10 @@ FileRead ReadRegularFile(const NativePath& path, ReadMethod) {
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
         return {ReadStatus::Unreadable, {}, "it is not a regular file"};
     }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size)) {
-        return {ReadStatus::Unreadable, {}, win32::ErrorText(GetLastError())};
-    }
-    return ReadToEnd(
-        static_cast<std::uint64_t>(size.QuadPart),
+    const auto stamp = win32::StampOf(file.get());
+    if (!stamp) return {ReadStatus::Unreadable, {}, win32::ErrorText(GetLastError())};
+    FileRead result = ReadToEnd(
+        stamp->size,
         [&file](char* into, std::size_t most) -> std::int64_t {
             DWORD read = 0;
             const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(most, 1u << 30));
@@ -45,6 +55,8 @@ FileRead ReadRegularFile(const NativePath& path, ReadMethod) {
             return read;
         },
         [] { return win32::ErrorText(GetLastError()); });
+    result.stamp = *stamp;
+    return result;
 }
 
 }  // namespace morvane::profile

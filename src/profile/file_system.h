@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "profile/file_read.h"
 #include "profile/native_path.h"
 #include "profile/write_result.h"
 
@@ -18,7 +19,32 @@ namespace morvane::profile {
 // happens; otherwise the file is updated in place behind a journal. A symbolic link is followed
 // only where the protected-symlinks rule allows, and kept. A read-only file, one that cannot be
 // inspected, opened or read, and anything but a regular file are refused with the reason.
-WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> pieces);
+// `basis` tells what the pieces were made from; where the file is not that, the save is refused
+// with `fileChanged` set and nothing written, so that the caller reads the file again.
+struct SaveBasis {
+    enum class Expect {
+        Anything,  // made from another file (a VirtualStore copy from its original)
+        NoFile,    // made from nothing: the file is created only if it is still missing
+        SameFile,  // made from the file that `stamp` describes, as it was then
+    };
+    Expect expect = Expect::Anything;
+    FileStamp stamp;
+    // The file's bytes that were read and, where the platform can copy from it inside the
+    // system, the file they came from (-1 otherwise): the pieces that lie within the bytes are
+    // then copied from it.
+    std::string_view bytes;
+    int descriptor = -1;
+};
+WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> pieces,
+                     const SaveBasis& basis);
+
+// The refusal of a save whose file is not what its text was made from.
+inline WriteResult FileChangedFailure() {
+    WriteResult result = WriteResult::Failure(
+        "another program changed the file while it was being saved; its file was kept");
+    result.fileChanged = true;
+    return result;
+}
 
 // Puts right what a save of this file interrupted by a crash left: a journal is replayed (the file
 // keeps its complete new bytes or gets its old ones back) and removed, and the save's temporary

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "profile/fault_injection.h"
+#include "profile/file_read_win32.h"
 #include "profile/file_system.h"
 #include "profile/save_win32.h"
 #include "profile/win32_file.h"
@@ -78,11 +79,15 @@ std::optional<WriteResult> Replace(const NativePath& target, const win32::FileId
     });
     if (error) return fail(error);
     if (!old) {
-        // ReplaceFileW needs a file to replace; a new one has nothing to keep, so a plain move.
+        // ReplaceFileW needs a file to replace; a new one has nothing to keep, so a plain move,
+        // which a file that another program created meanwhile refuses.
         error = Failed(Operation::Rename, [&] {
-            return MoveFileExW(temp.c_str(), path.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+            return MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
         });
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+            DeleteFileW(temp.c_str());
+            return FileChangedFailure();
+        }
         return error ? fail(error) : WriteResult::Success();
     }
     // ReplaceFileW gives the new file the old one's ACL, attributes, alternate streams and
@@ -113,7 +118,8 @@ std::optional<WriteResult> Replace(const NativePath& target, const win32::FileId
 
 }  // namespace
 
-WriteResult SaveFile(const NativePath& target, std::span<const std::string_view> pieces) {
+WriteResult SaveFile(const NativePath& target, std::span<const std::string_view> pieces,
+                     const SaveBasis& basis) {
     const std::wstring path = win32::Wide(target.utf8());
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     bool exists = true;
@@ -123,6 +129,11 @@ WriteResult SaveFile(const NativePath& target, std::span<const std::string_view>
         return exists || GetLastError() == ERROR_FILE_NOT_FOUND;
     });
     if (error) return Failure(error);
+    // Created or removed by another program since it was read: read it again.
+    if (basis.expect != SaveBasis::Expect::Anything &&
+        exists != (basis.expect == SaveBasis::Expect::SameFile)) {
+        return FileChangedFailure();
+    }
     if (!exists) return *Replace(target, nullptr, pieces);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return WriteResult::Failure("it is not a regular file");
@@ -144,6 +155,13 @@ WriteResult SaveFile(const NativePath& target, std::span<const std::string_view>
     if (!identity) return Failure(GetLastError());
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
         return WriteResult::Failure("it is not a regular file");
+    // Replaced or rewritten by another program since it was read: the text made from what was
+    // read would undo that program's work.
+    if (basis.expect == SaveBasis::Expect::SameFile) {
+        const auto stamp = win32::StampOf(file.get());
+        if (!stamp) return Failure(GetLastError());
+        if (*stamp != basis.stamp) return FileChangedFailure();
+    }
     // A second hard link would keep the old bytes if a new file took this name.
     if (identity->links == 1) {
         file.Close();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -23,19 +24,69 @@ int Descriptor::Close() {
     return fd < 0 || ::close(fd) == 0 ? 0 : errno;
 }
 
+FileStamp StampOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_size),
+            std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 16;
+
+// Where `piece` starts in the source's file, when all of it lies within the source's bytes.
+std::optional<off_t> OffsetIn(const CopySource& source, std::string_view piece) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(source.bytes.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(piece.data());
+    if (source.fd < 0 || piece.size() > source.bytes.size() || at < begin ||
+        at - begin > source.bytes.size() - piece.size()) {
+        return std::nullopt;
+    }
+    return static_cast<off_t>(at - begin);
+}
+
+// The errors of a kernel that cannot copy between these two files (other file systems, a file
+// system without the call, an old kernel): the bytes are then written from memory.
+bool CannotCopyHere(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+           error == EBADF;
+}
+
+}  // namespace
+
 int WriteAt(int fd, off_t offset, std::span<const std::string_view> pieces,
-            std::optional<fault::Operation> operation) {
+            std::optional<fault::Operation> operation, const CopySource& source) {
+    bool kernelCopies = source.fd >= 0;
     for (std::string_view piece : pieces) {
+        std::optional<off_t> from = kernelCopies ? OffsetIn(source, piece) : std::nullopt;
         while (!piece.empty()) {
             if (const int injected = operation ? fault::Inject(*operation) : 0) return injected;
-            const ssize_t n =
-                ::pwrite(fd, piece.data(), std::min<std::size_t>(piece.size(), 1 << 16), offset);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return errno;
+            const std::size_t chunk = std::min(piece.size(), kChunk);
+            std::size_t done = 0;
+            while (from && done < chunk) {
+                off_t in = *from + static_cast<off_t>(done);
+                off_t out = offset + static_cast<off_t>(done);
+                const ssize_t n = ::copy_file_range(source.fd, &in, fd, &out, chunk - done, 0);
+                if (n > 0) {
+                    done += static_cast<std::size_t>(n);
+                } else if (n == 0) {
+                    return kSourceCut;
+                } else if (CannotCopyHere(errno)) {
+                    kernelCopies = false;
+                    from.reset();
+                } else if (errno != EINTR) {
+                    return errno;
+                }
             }
-            piece.remove_prefix(static_cast<std::size_t>(n));
-            offset += n;
+            while (done < chunk) {
+                const ssize_t n = ::pwrite(fd, piece.data() + done, chunk - done,
+                                           offset + static_cast<off_t>(done));
+                if (n < 0 && errno != EINTR) return errno;
+                if (n > 0) done += static_cast<std::size_t>(n);
+            }
+            piece.remove_prefix(chunk);
+            offset += static_cast<off_t>(chunk);
+            if (from) *from += static_cast<off_t>(chunk);
         }
     }
     return 0;

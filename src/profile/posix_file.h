@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "profile/fault_injection.h"
+#include "profile/file_read.h"
 
 namespace morvane::profile::posix {
 
@@ -49,10 +50,26 @@ int Failure(fault::Operation operation, Call call) {
     return call() ? 0 : errno;
 }
 
+// Which file `st` describes, and how it stands.
+FileStamp StampOf(const struct stat& st);
+
+// An open file that the kernel can copy bytes from: `bytes` shows it from its start on.
+struct CopySource {
+    int fd = -1;
+    std::string_view bytes;
+};
+
+// What WriteAt gives when the source ended before a piece copied from it did: it was cut since it
+// was read, and what was written is not what was meant.
+inline constexpr int kSourceCut = -1;
+
 // Writes the pieces from `offset` on, in chunks of at most 64 KiB, each one `operation` of the
-// fault plan when one is given; the errno value of the first failure, or 0.
+// fault plan when one is given; the errno value of the first failure, or 0. A chunk that lies
+// within `source.bytes` is copied from `source.fd` by the kernel (copy_file_range) instead of
+// from memory, and written from memory where the kernel cannot copy between the two files.
 int WriteAt(int fd, off_t offset, std::span<const std::string_view> pieces,
-            std::optional<fault::Operation> operation = std::nullopt);
+            std::optional<fault::Operation> operation = std::nullopt,
+            const CopySource& source = {});
 
 // `length` bytes from `offset` on; false with errno set when they cannot all be read.
 bool ReadAt(int fd, off_t offset, std::size_t length, std::string& out);

@@ -2,7 +2,6 @@
 #include "profile/profile.h"
 
 #include <new>
-#include <optional>
 
 #include "profile/file_read.h"
 #include "profile/file_system.h"
@@ -54,10 +53,11 @@ auto UseFile(const NativePath& path, Use use) {
     return made;
 }
 
-// Plans the update over the bytes read and writes it to `to`; nullopt where the file changed size
-// under its mapping before all of them were written, so that they are to be read again.
-std::optional<WriteResult> WriteOver(const NativePath& to, std::string_view section,
-                                     std::span<const KeyValue> values, const FileRead& read) {
+// Plans the update over the bytes read from `from` and writes it to `to`; refused with
+// `fileChanged` where the file is not as it was read, or changed size under its mapping before
+// all of them were written, so that they are to be read again.
+WriteResult WriteOver(const NativePath& from, const NativePath& to, std::string_view section,
+                      std::span<const KeyValue> values, const FileRead& read) {
     if (read.status == ReadStatus::TooLarge) return WriteResult::Failure(read.reason);
     if (read.status == ReadStatus::Unreadable) {
         return WriteResult::Failure("the file cannot be read: " + read.reason);
@@ -66,17 +66,27 @@ std::optional<WriteResult> WriteOver(const NativePath& to, std::string_view sect
     const auto splices = PlanValues(text.body(), section, values);
     std::vector<std::string> encoded;
     const auto pieces = text.FilePieces(splices, encoded);
-    if (read.bytes.Changed()) return std::nullopt;
-    WriteResult result = SaveFile(to, pieces);
-    if (!result && read.bytes.Changed()) return std::nullopt;
+    if (read.bytes.Changed()) return FileChangedFailure();
+    SaveBasis basis;
+    if (from == to) {
+        basis.expect = read.status == ReadStatus::Read ? SaveBasis::Expect::SameFile
+                                                       : SaveBasis::Expect::NoFile;
+    }
+    basis.stamp = read.stamp;
+    basis.bytes = read.bytes.view();
+    basis.descriptor = read.bytes.descriptor();
+    WriteResult result = SaveFile(to, pieces, basis);
+    if (!result && read.bytes.Changed()) return FileChangedFailure();
     return result;
 }
 
 // The file at `from` with the keys set, saved to `to` (the same file, or its VirtualStore copy).
+// A file that changed since it was read is read once more, from a copy; a second change wins.
 WriteResult SaveEdited(const NativePath& from, const NativePath& to, std::string_view section,
                        std::span<const KeyValue> values) {
-    if (auto result = WriteOver(to, section, values, ReadRegularFile(from))) return *result;
-    return *WriteOver(to, section, values, ReadRegularFile(from, ReadMethod::Copy));
+    WriteResult result = WriteOver(from, to, section, values, ReadRegularFile(from));
+    if (result || !result.fileChanged) return result;
+    return WriteOver(from, to, section, values, ReadRegularFile(from, ReadMethod::Copy));
 }
 
 }  // namespace

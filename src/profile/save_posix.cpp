@@ -185,9 +185,34 @@ struct Existing {
 // A replacement that would lose something of the old file gives way to an update in place.
 constexpr std::optional<WriteResult> kUpdateInPlace = std::nullopt;
 
-// Replaces the file by a new one renamed over it, with its owner, group, mode and attributes.
+// True when the file that `st` describes (nullptr: none) is the one the save's text was made
+// from, as it was then.
+bool AsRead(const SaveBasis& basis, const struct stat* st) {
+    switch (basis.expect) {
+        case SaveBasis::Expect::Anything:
+            return true;
+        case SaveBasis::Expect::NoFile:
+            return st == nullptr;
+        case SaveBasis::Expect::SameFile:
+            return st && posix::StampOf(*st) == basis.stamp;
+    }
+    return false;
+}
+
+// True when the file the text was made from has not changed since it was read, as far as an open
+// descriptor of it shows: the read's own, or the save's where that is the same file.
+bool SourceUnchanged(const SaveBasis& basis, const Existing* old) {
+    int fd = basis.descriptor;
+    if (fd < 0 && old && basis.expect == SaveBasis::Expect::SameFile) fd = old->fd.get();
+    struct stat st {};
+    return fd < 0 || (::fstat(fd, &st) == 0 && posix::StampOf(st) == basis.stamp);
+}
+
+// Replaces the file by a new one renamed over it, with its owner, group, mode and attributes. The
+// pieces that are the read's unchanged bytes are copied from the read's file by the kernel.
 std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
-                                   std::span<const std::string_view> pieces) {
+                                   std::span<const std::string_view> pieces,
+                                   const SaveBasis& basis) {
     TemporaryFile temp(target);
     if (temp.fd() < 0) {
         const bool refused = temp.error() == EACCES || temp.error() == EPERM;
@@ -209,7 +234,12 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
         ::umask(mask);
         mode &= ~mask;
     }
-    int error = posix::WriteAt(temp.fd(), 0, pieces, Operation::Write);
+    int error =
+        posix::WriteAt(temp.fd(), 0, pieces, Operation::Write, {basis.descriptor, basis.bytes});
+    // Another program cut or rewrote the file meanwhile: the copy is not what the text meant.
+    if (error == posix::kSourceCut || (error == 0 && !SourceUnchanged(basis, old))) {
+        return FileChangedFailure();
+    }
     if (error) return WriteResult::Failure(ErrnoText(error));
     // A write clears set-id bits and file capabilities, so both come after the last one.
     if (old && !CopyAttributes(old->fd.get(), temp.fd())) return kUpdateInPlace;
@@ -221,11 +251,9 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
         return WriteResult::Failure(ErrnoText(error));
     }
     if ((error = temp.RenameOver(target, old != nullptr))) {
-        // The save was made from the file's absence: what another program wrote since wins.
-        if (error == EEXIST && !old) {
-            return WriteResult::Failure(
-                "another program created the file while it was being saved; its file was kept");
-        }
+        // The save was made from the file's absence: what another program wrote since is kept,
+        // and read for the next attempt.
+        if (error == EEXIST && !old) return FileChangedFailure();
         return WriteResult::Failure(ErrnoText(error));
     }
     // The new file is in place with its bytes flushed: neither a failed close nor a directory that
@@ -260,7 +288,8 @@ std::optional<WriteResult> OpenExisting(const fs::path& target, Existing& old, b
 
 }  // namespace
 
-WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> pieces) {
+WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> pieces,
+                     const SaveBasis& basis) {
     std::string why;
     const auto target = posix::FollowLinksSafely(path.utf8(), why);
     if (!target) return WriteResult::Failure(why);
@@ -269,16 +298,19 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
     Existing old;
     bool missing = false;
     if (auto refused = OpenExisting(*target, old, missing)) return *refused;
+    // Created, replaced or rewritten by another program since it was read: the text made from what
+    // was read would undo that program's work.
+    if (!AsRead(basis, missing ? nullptr : &old.st)) return FileChangedFailure();
     const bool dirTakesFiles = posix::DirectoryTakesNewFiles(dir);
     if (missing) {
         if (!dirTakesFiles) return WriteResult::Failure("the directory is read-only");
-        return *Replace(*target, nullptr, pieces);
+        return *Replace(*target, nullptr, pieces, basis);
     }
     // A second link would keep the old bytes, and a directory that takes no new file leaves
     // nothing to rename; otherwise the replacement tells whether it can keep everything.
     if (old.st.st_nlink == 1 && dirTakesFiles) {
         posix::RemoveStaleTemporaries(*target);
-        if (auto replaced = Replace(*target, &old, pieces)) return *replaced;
+        if (auto replaced = Replace(*target, &old, pieces, basis)) return *replaced;
     }
     return posix::UpdateInPlace(*target, old.fd.get(), old.st, pieces);
 }

@@ -10,6 +10,7 @@ struct WriteResult {
     bool ok = true;
     std::string reason;
     bool accessDenied = false;  // the system refused for lack of access rights
+    bool fileChanged = false;   // the file is not as it was read: read it again before a retry
 
     static WriteResult Success() { return {}; }
     static WriteResult Failure(std::string why) { return {false, std::move(why)}; }

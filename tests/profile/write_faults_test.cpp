@@ -39,10 +39,11 @@ using testing::StateDirectoryListing;
 using testing::WriteBytes;
 
 // An IDE file big enough that its new copy takes several write operations, with the section that
-// changes near its start so that a save in place rewrites most of it too.
-std::string OldIdeFile() {
+// changes near its start so that a save in place rewrites most of it too. With more keys it is
+// big enough to be mapped, and the replacement copies its unchanged bytes inside the kernel.
+std::string OldIdeFile(int keys = 6000) {
     std::string text = "[Fieldbox]\r\nxpos=1\r\nypos=2\r\nwidth=3\r\nheight=4\r\n[Editor]\r\n";
-    for (int i = 0; i < 6000; ++i)
+    for (int i = 0; i < keys; ++i)
         text += "Key" + std::to_string(i) + "=C:\\CLARION5\\LIBSRC\\value\r\n";
     return text;
 }
@@ -277,6 +278,13 @@ TEST_F(WriteFaults, AKillAtAnyPointLeavesTheOldOrTheNewIdeFile) {
         EXPECT_GT(survived, 8) << way->name;
         std::printf("[ figures  ] c5ee.ini, %s: %d kill points survived\n", way->name, survived);
     }
+    const std::string mapped = OldIdeFile(20000);
+    testing::EnterFreshDirectory(dir, testing::kReplace);
+    const int survived = SurvivedKillPoints(fs::absolute("c5ee.ini"), testing::kReplace, mapped,
+                                            NewIdeFile(mapped), "ide", NextStart);
+    EXPECT_GT(survived, 16);
+    std::printf("[ figures  ] c5ee.ini of %zu KiB, copied by the kernel: %d kill points survived\n",
+                mapped.size() >> 10, survived);
 }
 
 void NextStartOfOwnSettings() {

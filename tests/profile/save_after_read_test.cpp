@@ -1,0 +1,93 @@
+// A save is made from what its read found: a file that another program creates, replaces, rewrites
+// or removes between that read and the save is read again, never overwritten from the stale text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "profile/fault_injection.h"
+#include "profile/profile.h"
+#include "profile/save_ways.h"
+#include "support/scratch_directory.h"
+
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fault = profile::fault;
+using testing::ListDirectory;
+using testing::ReadBytes;
+using testing::ScratchDirectory;
+using testing::WriteBytes;
+
+const std::string kRead = "[Fieldbox]\r\nxpos=1\r\n[Old]\r\nstale=1\r\n";
+const std::string kTheirs = "[Fieldbox]\r\nxpos=2\r\n[Theirs]\r\nkey=value\r\n";
+const std::string kTheirsSaved = "[Fieldbox]\r\nxpos=5\r\n[Theirs]\r\nkey=value\r\n";
+
+void ReplaceByRename(const std::string& bytes) {
+    WriteBytes("theirs.tmp", bytes);
+    fs::rename("theirs.tmp", "c5ee.ini");
+}
+
+WriteResult SaveXpos5() {
+    const profile::KeyValue kv{"xpos", "5"};
+    return profile::WriteStrings("Fieldbox", std::span(&kv, 1), ".\\c5ee.ini");
+}
+
+TEST(SaveAfterRead, AFileThatChangedSinceItWasReadIsReadAgain) {
+    const struct {
+        const char* name;
+        bool existsAtRead;
+        std::function<void()> otherProgram;  // acts between the read and the save's own look
+        std::string expected;
+    } cases[] = {
+        {"created after a read that found none", false, [] { WriteBytes("c5ee.ini", kTheirs); },
+         kTheirsSaved},
+        {"replaced by a rename", true, [] { ReplaceByRename(kTheirs); }, kTheirsSaved},
+        {"rewritten in place", true, [] { WriteBytes("c5ee.ini", kTheirs); }, kTheirsSaved},
+        {"removed", true, [] { fs::remove("c5ee.ini"); }, "[Fieldbox]\r\nxpos=5\r\n"},
+    };
+    // The file as read is replaced, or (with a second link) updated in place.
+    for (const testing::SaveWay* way : {&testing::kReplace, &testing::kInPlaceBeside}) {
+        for (const auto& c : cases) {
+            if (!c.existsAtRead && way != &testing::kReplace) continue;
+            ScratchDirectory dir;
+            if (c.existsAtRead) {
+                WriteBytes("c5ee.ini", kRead);
+                way->prepare("c5ee.ini");
+            }
+            fault::Reset();
+            fault::RunBefore(fault::Operation::ReadPermissions, c.otherProgram);
+            const WriteResult result = SaveXpos5();
+            fault::Reset();
+            const std::string at = std::string(way->name) + ", " + c.name;
+            EXPECT_TRUE(result.ok) << at << ": " << result.reason;
+            EXPECT_EQ(ReadBytes("c5ee.ini"), c.expected) << at;
+            EXPECT_EQ(ListDirectory("."), way->listing) << at;
+        }
+    }
+}
+
+// The file is read once more; when it has changed again by then, the other program's file wins.
+TEST(SaveAfterRead, AFileThatChangesAgainAfterTheSecondReadIsLeftToTheOtherProgram) {
+    ScratchDirectory dir;
+    WriteBytes("c5ee.ini", kRead);
+    const std::string second = kTheirs + "[More]\r\nk=v\r\n";
+    fault::Reset();
+    fault::RunBefore(fault::Operation::ReadPermissions, [&] {
+        ReplaceByRename(kTheirs);
+        fault::RunBefore(fault::Operation::ReadPermissions, [&] { ReplaceByRename(second); });
+    });
+    const WriteResult result = SaveXpos5();
+    fault::Reset();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason,
+              "another program changed the file while it was being saved; its file was kept");
+    EXPECT_EQ(ReadBytes("c5ee.ini"), second);
+    EXPECT_EQ(ListDirectory("."), "c5ee.ini");
+}
+
+}  // namespace
+}  // namespace morvane
