@@ -171,7 +171,7 @@ fs::path JournalBeside(const fs::path& target) {
 fs::path JournalInStateDirectory(const fs::path& target) {
     const std::string full = JournalTarget(target.string());
     const std::string_view piece(full);
-    const std::string id = SixteenHexDigits(DigestOf(std::span(&piece, 1)));
+    const std::string id = SixteenHexDigits(DigestOf(std::span(&piece, 1), DigestKind::Fnv1a));
     return fs::path(StateDirectory().utf8()) / (target.filename().string() + "-" + id + ".journal");
 }
 

@@ -163,11 +163,13 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
         return buffer;
     };
     int error = Failure(Operation::ReadOldBytes, [&] {
-        const auto offset = FirstDifference(read, journal.oldLength, pieces);
-        journal.offset = offset.value_or(0);
-        return offset && ReadAt(fd, static_cast<off_t>(journal.offset),
-                                static_cast<std::size_t>(journal.oldLength - journal.offset),
-                                journal.oldTail);
+        const auto difference = FirstDifference(read, journal.oldLength, pieces);
+        if (!difference) return false;
+        journal.offset = difference->offset;
+        journal.headDigest = difference->headDigest;
+        return ReadAt(fd, static_cast<off_t>(journal.offset),
+                      static_cast<std::size_t>(journal.oldLength - journal.offset),
+                      journal.oldTail);
     });
     if (error) return WriteResult::Failure(ErrnoText(error));
     if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {
@@ -179,7 +181,6 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     }
     const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
     journal.newTailDigest = DigestOf(tail);
-    journal.headDigest = DigestOfHead(pieces, journal.offset);
 
     JournalFile journalFile;
     std::string why;
@@ -196,8 +197,11 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     for (std::string_view piece : tail) newTail.append(piece);
     const std::string_view gathered(newTail);
     // Pieces viewed in a mapping read as zeros where another writer cut the file meanwhile: such a
-    // tail is not written, and the caller reads the file again.
-    if (DigestOf(std::span(&gathered, 1)) != journal.newTailDigest) {
+    // tail is not written, and the caller reads the file again. A cut before the tail's digest
+    // shows in the file's size, one after it in the digest.
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || now.st_size != st.st_size ||
+        DigestOf(std::span(&gathered, 1)) != journal.newTailDigest) {
         return WriteResult::Failure("the file changed while it was being saved");
     }
     const off_t newLength = static_cast<off_t>(journal.newLength);

@@ -182,8 +182,9 @@ NativePath JournalBeside(const NativePath& target) {
 NativePath JournalInStateDirectory(const NativePath& target) {
     const std::string full = JournalTarget(target);
     const std::string_view piece(full);
-    return StateDirectory() / (std::string(target.filename()) + "-" +
-                               SixteenHexDigits(DigestOf(std::span(&piece, 1))) + ".journal");
+    return StateDirectory() /
+           (std::string(target.filename()) + "-" +
+            SixteenHexDigits(DigestOf(std::span(&piece, 1), DigestKind::Fnv1a)) + ".journal");
 }
 
 }  // namespace morvane::profile::win32
