@@ -57,6 +57,11 @@ int WriteAt(int fd, off_t offset, std::span<const std::string_view> pieces,
 // `length` bytes from `offset` on; false with errno set when they cannot all be read.
 bool ReadAt(int fd, off_t offset, std::size_t length, std::string& out);
 
+// Where `bytes` lie in `file` when they are a view of a live read-only mapping of it that the read
+// path made and that no cut has zeroed: they are then the very bytes of the file there, as it is
+// now, which need not be read again to be compared.
+std::optional<std::uint64_t> MappedOffset(std::string_view bytes, const struct stat& file);
+
 // The file that `path` finally names once its symbolic links are followed, each only where the
 // kernel's protected-symlinks rule would let this user follow it; nullopt with the reason when a
 // link cannot or may not be followed.

@@ -156,14 +156,19 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     journal.oldLength = static_cast<std::uint64_t>(st.st_size);
     journal.newLength = TotalSize(pieces);
     // Read, not mapped: a file that another writer cuts meanwhile reads short instead of faulting.
+    // Only pieces that view the read path's mapping of this file where they lie are not read: they
+    // are the file's bytes there, and its guard turns a cut into zeros, which the size shows later.
     std::string buffer;
     const ReadFileBytes read = [&](std::uint64_t offset,
                                    std::size_t length) -> std::optional<std::string_view> {
         if (!ReadAt(fd, static_cast<off_t>(offset), length, buffer)) return std::nullopt;
         return buffer;
     };
+    const FilesOwnBytes filesOwn = [&](std::string_view piece, std::uint64_t offset) {
+        return MappedOffset(piece, st) == offset;
+    };
     int error = Failure(Operation::ReadOldBytes, [&] {
-        const auto difference = FirstDifference(read, journal.oldLength, pieces);
+        const auto difference = FirstDifference(read, journal.oldLength, pieces, filesOwn);
         if (!difference) return false;
         journal.offset = difference->offset;
         journal.headDigest = difference->headDigest;

@@ -168,12 +168,18 @@ std::uint64_t TotalSize(std::span<const std::string_view> pieces) {
 }
 
 std::optional<Difference> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
-                                          std::span<const std::string_view> pieces) {
+                                          std::span<const std::string_view> pieces,
+                                          const FilesOwnBytes& filesOwn) {
     // Small enough to stay in the processor's cache between the comparison and the digest.
     constexpr std::uint64_t kChunk = 256 << 10;
     Digest head;
     std::uint64_t offset = 0;
     for (std::string_view piece : pieces) {
+        if (filesOwn && piece.size() <= fileSize - offset && filesOwn(piece, offset)) {
+            head.Add(piece);
+            offset += piece.size();
+            continue;
+        }
         while (!piece.empty()) {
             if (offset == fileSize) return Difference{offset, head.value()};
             const std::size_t n = static_cast<std::size_t>(

@@ -86,10 +86,15 @@ struct Difference {
     std::uint64_t headDigest = 0;
 };
 
+// Whether a piece is known to be the file's own bytes from `offset` on, without reading them.
+using FilesOwnBytes = std::function<bool(std::string_view piece, std::uint64_t offset)>;
+
 // The first difference of the file of `fileSize` bytes and the pieces, the file read a chunk at a
-// time and each chunk digested while it is at hand; nullopt when the file cannot be read.
+// time and each chunk digested while it is at hand; a piece that is the file's own bytes where it
+// would lie is only digested. nullopt when the file cannot be read.
 std::optional<Difference> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
-                                          std::span<const std::string_view> pieces);
+                                          std::span<const std::string_view> pieces,
+                                          const FilesOwnBytes& filesOwn = {});
 
 // Whether the file that the journal is about, now `fileSize` bytes, is torn between the old and the
 // new bytes and is to be put back; nullopt when the file cannot be read.

@@ -352,7 +352,8 @@ TEST(SaveJournalFormat, ADigestIsTheSameHoweverTheBytesAreCut) {
 }
 
 // The first difference of a file of several chunks and new bytes in uneven pieces, wherever it
-// lies, with the digest of the head before it; a file that cannot be read gives none.
+// lies, with the digest of the head before it, whether or not the pieces that are the file's own
+// bytes are read; a file that cannot be read gives none.
 TEST(SaveJournalFormat, TheFirstDifferenceComesWithTheDigestOfTheHead) {
     std::string file;
     for (int i = 0; file.size() < 700000; ++i) file += "Key" + std::to_string(i) + "=value\r\n";
@@ -378,10 +379,20 @@ TEST(SaveJournalFormat, TheFirstDifferenceComesWithTheDigestOfTheHead) {
         for (std::size_t at = 0, cut = 1; at < view.size(); at += cut, cut = cut * 3 % 200003) {
             pieces.push_back(view.substr(at, cut));
         }
-        const auto difference = profile::FirstDifference(readFile, file.size(), pieces);
-        ASSERT_TRUE(difference) << c.name;
-        EXPECT_EQ(difference->offset, c.at) << c.name;
-        EXPECT_EQ(difference->headDigest, profile::DigestOfHead(pieces, c.at)) << c.name;
+        // Every other piece that matches the file where it lies passes for a view of it.
+        std::size_t asked = 0;
+        const profile::FilesOwnBytes filesOwn = [&](std::string_view piece, std::uint64_t offset) {
+            return ++asked % 2 == 0 && file.compare(offset, piece.size(), piece) == 0;
+        };
+        for (const bool ownSkipped : {false, true}) {
+            const std::string name =
+                std::string(c.name) + (ownSkipped ? ", own pieces not read" : "");
+            const auto difference = profile::FirstDifference(
+                readFile, file.size(), pieces, ownSkipped ? filesOwn : profile::FilesOwnBytes());
+            ASSERT_TRUE(difference) << name;
+            EXPECT_EQ(difference->offset, c.at) << name;
+            EXPECT_EQ(difference->headDigest, profile::DigestOfHead(pieces, c.at)) << name;
+        }
     }
     const std::string_view whole(file);
     const profile::ReadFileBytes unreadable = [](std::uint64_t, std::size_t) {
