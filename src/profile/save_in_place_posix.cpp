@@ -3,6 +3,7 @@
 #include <sys/xattr.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "profile/file_system.h"
@@ -145,6 +146,32 @@ int WriteJournal(JournalFile& journalFile, const fs::path& target, const Journal
     return error;
 }
 
+// The new tail with each stretch that views the file's mapping from the journal's offset on
+// replaced by the same bytes of the journal's old tail; the stretches before the offset stay, as the
+// save leaves those bytes as they are. nullopt when a piece views the mapping past the file's end:
+// the file was cut since it was mapped.
+std::optional<std::vector<std::string_view>> FromTheOldTail(std::span<const std::string_view> tail,
+                                                            const SaveJournal& journal,
+                                                            const struct stat& st) {
+    std::vector<std::string_view> pieces;
+    for (std::string_view piece : tail) {
+        const auto at = MappedOffset(piece, st);
+        if (!at || *at + piece.size() <= journal.offset) {
+            pieces.push_back(piece);
+            continue;
+        }
+        if (*at + piece.size() > journal.oldLength) return std::nullopt;
+        if (*at < journal.offset) {
+            const auto head = static_cast<std::size_t>(journal.offset - *at);
+            pieces.push_back(piece.substr(0, head));
+            piece.remove_prefix(head);
+        }
+        const auto from = static_cast<std::size_t>(std::max(*at, journal.offset) - journal.offset);
+        pieces.push_back(std::string_view(journal.oldTail).substr(from, piece.size()));
+    }
+    return pieces;
+}
+
 }  // namespace
 
 WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
@@ -195,23 +222,20 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
                                         ? "another save of the file is under way"
                                         : ErrnoText(error));
     }
-    // The pieces may be views of a mapping of this very file, whose bytes from the offset on are
-    // about to be overwritten: the new tail is gathered first, so no byte is read once it changed.
-    std::string newTail;
-    newTail.reserve(static_cast<std::size_t>(journal.newLength - journal.offset));
-    for (std::string_view piece : tail) newTail.append(piece);
-    const std::string_view gathered(newTail);
+    // The pieces may view the read path's mapping of this very file, whose bytes from the offset
+    // on are about to be overwritten: those are written from the journal's copy of the old tail
+    // instead, so that no byte is read once it changed and the new tail needs no copy of its own.
+    const auto newTail = FromTheOldTail(tail, journal, st);
     // Pieces viewed in a mapping read as zeros where another writer cut the file meanwhile: such a
     // tail is not written, and the caller reads the file again. A cut before the tail's digest
-    // shows in the file's size, one after it in the digest.
+    // shows in the file's size; a cut or a write after it, in the digest of what is written.
     struct stat now {};
-    if (::fstat(fd, &now) != 0 || now.st_size != st.st_size ||
-        DigestOf(std::span(&gathered, 1)) != journal.newTailDigest) {
+    if (!newTail || ::fstat(fd, &now) != 0 || now.st_size != st.st_size ||
+        DigestOf(*newTail) != journal.newTailDigest) {
         return WriteResult::Failure("the file changed while it was being saved");
     }
     const off_t newLength = static_cast<off_t>(journal.newLength);
-    error = WriteAt(fd, static_cast<off_t>(journal.offset), std::span(&gathered, 1),
-                    Operation::WriteInPlace);
+    error = WriteAt(fd, static_cast<off_t>(journal.offset), *newTail, Operation::WriteInPlace);
     if (!error)
         error = Failure(Operation::Truncate, [&] { return ::ftruncate(fd, newLength) == 0; });
     if (!error) error = stripped.Restore(fd);

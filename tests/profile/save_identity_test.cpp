@@ -178,17 +178,26 @@ TEST_F(SaveIdentity, BothHardLinksSeeTheNewBytes) {
 }
 
 // A large file is read through a mapping of itself, which the update in place overwrites: a value
-// that grows or shrinks near the start moves every later byte over bytes still to be written.
+// that grows or shrinks near the start moves every later byte over bytes still to be written, and
+// two values of one save, one shrinking and one growing, move the bytes between them one way and
+// those after them the other.
 TEST_F(SaveIdentity, AnUpdateInPlaceOfAMappedFileMovesItsTailIntact) {
-    std::string tail;
-    for (int i = 0; tail.size() < (1u << 20); ++i) tail += "key" + std::to_string(i) + "=v\r\n";
-    for (const std::string_view value : {"1234567890", "7"}) {
-        WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=12345\r\n" + tail);
+    std::string half;
+    for (int i = 0; half.size() < (1u << 19); ++i) half += "key" + std::to_string(i) + "=v\r\n";
+    const auto file = [&](std::string_view x, std::string_view y) {
+        return "[Fieldbox]\r\nxpos=" + std::string(x) + "\r\n" + half + "ypos=" + std::string(y) +
+               "\r\n" + half;
+    };
+    const struct {
+        const char* x;
+        const char* y;
+    } cases[] = {{"1234567890", "12345"}, {"7", "12345"}, {"7", "1234567890"}};
+    for (const auto& c : cases) {
+        WriteBytes("c5ee.ini", file("12345", "12345"));
         fs::create_hard_link("c5ee.ini", "backup.ini");
-        const profile::KeyValue kv{"xpos", value};
-        ASSERT_TRUE(profile::WriteStrings("Fieldbox", std::span(&kv, 1), ".\\c5ee.ini"));
-        const std::string expected = "[Fieldbox]\r\nxpos=" + std::string(value) + "\r\n" + tail;
-        EXPECT_TRUE(ReadBytes("backup.ini") == expected) << "xpos=" << value;
+        const profile::KeyValue values[] = {{"xpos", c.x}, {"ypos", c.y}};
+        ASSERT_TRUE(profile::WriteStrings("Fieldbox", values, ".\\c5ee.ini"));
+        EXPECT_TRUE(ReadBytes("backup.ini") == file(c.x, c.y)) << "xpos=" << c.x << " ypos=" << c.y;
         fs::remove("c5ee.ini");
         fs::remove("backup.ini");
     }
