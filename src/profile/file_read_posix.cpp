@@ -153,6 +153,19 @@ std::optional<std::uint64_t> posix::MappedOffset(std::string_view bytes, const s
     return std::nullopt;
 }
 
+std::optional<std::string_view> posix::MappedBytes(const struct stat& file, std::uint64_t offset,
+                                                   std::uint64_t length) {
+    for (const GuardedRange& range : guardedRanges) {
+        char* const begin = range.begin.load();
+        if (begin && !range.cut && range.volume == static_cast<std::uint64_t>(file.st_dev) &&
+            range.fileId == static_cast<std::uint64_t>(file.st_ino) && offset <= range.size &&
+            length <= range.size - offset) {
+            return std::string_view(begin + offset, static_cast<std::size_t>(length));
+        }
+    }
+    return std::nullopt;
+}
+
 FileRead ReadRegularFile(const NativePath& path, ReadMethod method) {
     const int opened = ::open(path.utf8().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (opened < 0) {

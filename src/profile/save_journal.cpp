@@ -239,12 +239,14 @@ std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
     return tail;
 }
 
-JournalBytes EncodeJournal(const SaveJournal& j) {
+JournalBytes EncodeJournal(const SaveJournal& j) { return EncodeJournal(j, j.oldTail); }
+
+JournalBytes EncodeJournal(const SaveJournal& j, std::string_view oldTail) {
     JournalBytes bytes{
-        std::string(j.digestKind == DigestKind::Fnv1a ? kMagicFnv1a : kMagic), j.oldTail, {}};
+        std::string(j.digestKind == DigestKind::Fnv1a ? kMagicFnv1a : kMagic), oldTail, {}};
     for (const std::uint64_t n : {j.volume, j.fileId, j.offset, j.oldLength, j.newLength,
                                   static_cast<std::uint64_t>(j.target.size()),
-                                  static_cast<std::uint64_t>(j.oldTail.size())}) {
+                                  static_cast<std::uint64_t>(oldTail.size())}) {
         bytes.head += std::to_string(n) + ' ';
     }
     bytes.head += SixteenHexDigits(j.newTailDigest) + ' ' + SixteenHexDigits(j.headDigest) + '\n';

@@ -118,6 +118,8 @@ struct JournalBytes {
     std::array<std::string_view, 3> pieces() const { return {head, oldTail, trailer}; }
 };
 JournalBytes EncodeJournal(const SaveJournal& journal);
+// The same with the old tail given as a view, where `journal` holds none of its own.
+JournalBytes EncodeJournal(const SaveJournal& journal, std::string_view oldTail);
 
 // nullopt for a journal that was not written to its end (the save had not begun to change the
 // file, which is then as it was), or whose lengths and offset do not fit together. A journal of

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "profile/fault_injection.h"
 #include "profile/file_system.h"
 #include "profile/profile.h"
 #include "profile/profile_path.h"
@@ -191,13 +192,25 @@ TEST_F(SaveIdentity, AnUpdateInPlaceOfAMappedFileMovesItsTailIntact) {
     const struct {
         const char* x;
         const char* y;
-    } cases[] = {{"1234567890", "12345"}, {"7", "12345"}, {"7", "1234567890"}};
+        bool failsAtTheEnd;
+    } cases[] = {{"1234567890", "12345", false},
+                 {"7", "12345", false},
+                 {"7", "1234567890", false},
+                 {"7", "1234567890", true}};
     for (const auto& c : cases) {
+        const std::string name = std::string("xpos=") + c.x + " ypos=" + c.y +
+                                 (c.failsAtTheEnd ? ", the flush failing" : "");
         WriteBytes("c5ee.ini", file("12345", "12345"));
         fs::create_hard_link("c5ee.ini", "backup.ini");
+        // Once the whole new tail is written: the old bytes go back, from the journal alone.
+        if (c.failsAtTheEnd) profile::fault::FailNext(profile::fault::Operation::FlushInPlace, EIO);
         const profile::KeyValue values[] = {{"xpos", c.x}, {"ypos", c.y}};
-        ASSERT_TRUE(profile::WriteStrings("Fieldbox", values, ".\\c5ee.ini"));
-        EXPECT_TRUE(ReadBytes("backup.ini") == file(c.x, c.y)) << "xpos=" << c.x << " ypos=" << c.y;
+        const WriteResult result = profile::WriteStrings("Fieldbox", values, ".\\c5ee.ini");
+        EXPECT_EQ(static_cast<bool>(result), !c.failsAtTheEnd) << name << ": " << result.reason;
+        const std::string expected = c.failsAtTheEnd ? file("12345", "12345") : file(c.x, c.y);
+        EXPECT_TRUE(ReadBytes("backup.ini") == expected) << name;
+        EXPECT_FALSE(fs::exists(".c5ee.ini.morvane-journal")) << name;
+        profile::fault::Reset();
         fs::remove("c5ee.ini");
         fs::remove("backup.ini");
     }
