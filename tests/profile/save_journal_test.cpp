@@ -230,7 +230,7 @@ TEST_F(SaveJournal, AFileCutWhileItIsSavedIsSavedFromWhatRemains) {
 
 // The journal that a save of kOld to kNew in place leaves when it is stopped, made as the save
 // makes it, for the file as it is now; with FNV-1a, as Morvane 0.2.0 made it.
-std::string JournalOfTheSave(profile::DigestKind kind) {
+std::string JournalOfTheSave(profile::DigestKind kind = profile::DigestKind::FourLanes) {
     struct stat st {};
     ::stat("c5ee.ini", &st);
     const std::size_t offset = kOld.find("1\n");
