@@ -1,5 +1,7 @@
 // Peak memory of a whole save on a generated file (PositionStore::Read, then ::Write), against its
-// size: morvane_peak_memory MEGABYTES [CRLF|LF|CR|UTF-16].
+// size: morvane_peak_memory MEGABYTES [CRLF|LF|CR|UTF-16] [in-place|in-place-at-start], the last
+// two with a second hard link, so that the save takes the way in place, and the last with a
+// [Fieldbox] at the start, so that nearly the whole file is rewritten.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "generated_ini.h"
 #include "store/position_store.h"
@@ -28,16 +31,39 @@ Form FormNamed(std::string_view name) {
     return Form::Crlf;
 }
 
+// `to` as a [Fieldbox] and then `from`, copied a megabyte at a time so that the copy does not
+// raise the peak that the save is measured against.
+void PrependFieldbox(const char* from, const char* to) {
+    std::FILE* in = std::fopen(from, "rb");
+    std::FILE* out = std::fopen(to, "wb");
+    std::fputs("[Fieldbox]\r\nxpos=10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n", out);
+    std::vector<char> buffer(1 << 20);
+    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in)) {
+        std::fwrite(buffer.data(), 1, n, out);
+    }
+    std::fclose(in);
+    std::fclose(out);
+    std::remove(from);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
     const Form form = FormNamed(argc > 2 ? argv[2] : "CRLF");
+    const std::string_view way = argc > 3 ? argv[3] : "";
+    const bool inPlace = way.starts_with("in-place");
     const fs::path dir = fs::temp_directory_path() / ("morvane-peak-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::current_path(dir);
-    morvane::bench::WriteGeneratedIni("c5ee.ini", megabytes << 20, form);
+    if (way == "in-place-at-start") {
+        morvane::bench::WriteGeneratedIni("body.ini", megabytes << 20, form);
+        PrependFieldbox("body.ini", "c5ee.ini");
+    } else {
+        morvane::bench::WriteGeneratedIni("c5ee.ini", megabytes << 20, form);
+    }
+    if (inPlace) fs::create_hard_link("c5ee.ini", "link.ini");
     const double fileKilobytes = static_cast<double>(fs::file_size("c5ee.ini")) / 1024.0;
 
     const long before = PeakKilobytes();
@@ -50,9 +76,10 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
 
     std::printf(
-        "%s file of %zu MB: peak memory above the start %.2fx the file's size after Read, %.2fx "
+        "%s file of %zu MB%s: peak memory above the start %.2fx the file's size after Read, %.2fx "
         "after Write%s\n",
         std::string(morvane::bench::FormName(form)).c_str(), megabytes,
+        inPlace ? (way == "in-place" ? " in place" : " in place from its start") : "",
         static_cast<double>(afterRead - before) / fileKilobytes,
         static_cast<double>(afterWrite - before) / fileKilobytes, written ? "" : " (write failed)");
     return written ? 0 : 1;

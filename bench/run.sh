@@ -48,3 +48,4 @@ echo
 for size in 1 10 50 200; do build/bench/bench/morvane_peak_memory "$size" CRLF; done
 build/bench/bench/morvane_peak_memory 50 CR
 build/bench/bench/morvane_peak_memory 50 UTF-16
+build/bench/bench/morvane_peak_memory 50 CRLF in-place

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmark of the two ways of saving and reports each against its floor, measured in the
-# same run, and the way in place against the replacement.
+# same run, and the way in place against the replacement. The runs of all twelve are interleaved at
+# random, so that a spell of slow flushes on a shared disk falls on floors and saves alike.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -8,8 +9,9 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench --target morvane_save_ways_bench >/dev/null
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
-build/bench/bench/morvane_save_ways_bench --benchmark_min_time=0.5 --benchmark_repetitions=3 \
-  --benchmark_report_aggregates_only=true --benchmark_format=json >"$out"
+build/bench/bench/morvane_save_ways_bench --benchmark_min_time=0.3 --benchmark_repetitions=5 \
+  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+  --benchmark_format=json >"$out"
 python3 - "$out" <<'PY'
 import json, sys
 runs = {b["run_name"]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]

@@ -227,6 +227,13 @@ fs::path JournalInStateDirectory(const struct stat& file) {
             SixteenHexDigits(static_cast<std::uint64_t>(file.st_ino)) + ".journal");
 }
 
+fs::path JournalNamedByPath(const fs::path& target) {
+    const std::string full = JournalTarget(target.string());
+    const std::string_view piece(full);
+    const std::string id = SixteenHexDigits(DigestOf(std::span(&piece, 1), DigestKind::Fnv1a));
+    return fs::path(StateDirectory().utf8()) / (target.filename().string() + "-" + id + ".journal");
+}
+
 bool TrustworthyJournal(const struct stat& st) {
     return S_ISREG(st.st_mode) && st.st_nlink == 1 &&
            (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;

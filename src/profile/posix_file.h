@@ -74,6 +74,15 @@ int WriteAt(int fd, off_t offset, std::span<const std::string_view> pieces,
 // `length` bytes from `offset` on; false with errno set when they cannot all be read.
 bool ReadAt(int fd, off_t offset, std::size_t length, std::string& out);
 
+// Where `bytes` lie in `file` when they are a view of a live read-only mapping of it that the read
+// path made and that no cut has zeroed: they are then the very bytes of the file there, as it is
+// now, which need not be read again to be compared.
+std::optional<std::uint64_t> MappedOffset(std::string_view bytes, const struct stat& file);
+// The `length` bytes of `file` from `offset` on, as such a mapping views them; nullopt where none
+// does.
+std::optional<std::string_view> MappedBytes(const struct stat& file, std::uint64_t offset,
+                                            std::uint64_t length);
+
 // The file that `path` finally names once its symbolic links are followed, each only where the
 // kernel's protected-symlinks rule would let this user follow it; nullopt with the reason when a
 // link cannot or may not be followed.
@@ -98,6 +107,8 @@ std::string TemporaryPrefix(const std::filesystem::path& target);
 // and every alias of the file's directory leads to it.
 std::filesystem::path JournalBeside(const std::filesystem::path& target);
 std::filesystem::path JournalInStateDirectory(const struct stat& file);
+// Where Morvane 0.2.0 kept that journal, named by the path: still looked at after an upgrade.
+std::filesystem::path JournalNamedByPath(const std::filesystem::path& target);
 
 // True for what may be one of this user's journals: a regular file of one link, owned by this user
 // or root, that nobody else may write. Anything else under a journal's name is not Morvane's.

@@ -2,6 +2,7 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "profile/file_system.h"
@@ -31,7 +32,7 @@ public:
     int Write(const fs::path& path, const JournalBytes& bytes) {
         int error = Failure(Operation::CreateJournal, [&] {
             fd_.Reset(
-                ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             return fd_.valid();
         });
         if (error) return error;  // nothing of ours is there, maybe another save's journal
@@ -53,6 +54,7 @@ public:
         return error ? error : FlushDirectory(DirectoryOf(path_));
     }
     void KeepForRecovery() { keep_ = true; }
+    int descriptor() const { return fd_.get(); }
     // Done with: the file holds one whole state. Left for the next start when it cannot go.
     void Remove() {
         keep_ = true;
@@ -107,6 +109,72 @@ int WriteJournal(JournalFile& journalFile, const fs::path& target, const struct 
     return error;
 }
 
+// A stretch of the new tail: bytes at hand, or `length` bytes of the journal file from
+// `journalAt` on, where bytes that viewed the file's mapping past the offset are to come from once
+// the file is being overwritten.
+struct Stretch {
+    std::string_view bytes;
+    std::optional<std::uint64_t> journalAt;
+    std::uint64_t length = 0;
+};
+
+// The new tail with each stretch that views the file's mapping from the journal's offset on taken
+// from the old tail instead: from `oldTail` when it is the journal's own copy, else from the journal
+// file, whose old tail begins at `tailInJournal`. The stretches before the offset stay, as the save
+// leaves those bytes as they are. nullopt when a piece views the mapping past the file's end: the
+// file was cut since it was mapped.
+std::optional<std::vector<Stretch>> FromTheOldTail(std::span<const std::string_view> tail,
+                                                   const SaveJournal& journal,
+                                                   const struct stat& st,
+                                                   std::uint64_t tailInJournal) {
+    std::vector<Stretch> stretches;
+    for (std::string_view piece : tail) {
+        const auto at = MappedOffset(piece, st);
+        if (!at || *at + piece.size() <= journal.offset) {
+            stretches.push_back({piece, std::nullopt, piece.size()});
+            continue;
+        }
+        if (*at + piece.size() > journal.oldLength) return std::nullopt;
+        if (*at < journal.offset) {
+            const auto head = static_cast<std::size_t>(journal.offset - *at);
+            stretches.push_back({piece.substr(0, head), std::nullopt, head});
+            piece.remove_prefix(head);
+        }
+        const std::uint64_t from = std::max(*at, journal.offset) - journal.offset;
+        if (journal.oldTail.empty()) {
+            stretches.push_back({{}, tailInJournal + from, piece.size()});
+        } else {
+            const auto bytes = std::string_view(journal.oldTail).substr(from, piece.size());
+            stretches.push_back({bytes, std::nullopt, piece.size()});
+        }
+    }
+    return stretches;
+}
+
+// Gives `use` the stretches in chunks of at most 64 KiB, those of the journal read back from it;
+// the errno value of the first failure, or 0.
+template <typename Use>
+int ForEachChunk(std::span<const Stretch> stretches, int journal, Use use) {
+    std::string buffer;
+    for (const Stretch& stretch : stretches) {
+        for (std::uint64_t done = 0; done < stretch.length;) {
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(stretch.length - done, 1 << 16));
+            std::string_view chunk;
+            if (!stretch.journalAt) {
+                chunk = stretch.bytes.substr(static_cast<std::size_t>(done), n);
+            } else if (ReadAt(journal, static_cast<off_t>(*stretch.journalAt + done), n, buffer)) {
+                chunk = buffer;
+            } else {
+                return errno;
+            }
+            if (const int error = use(chunk)) return error;
+            done += n;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
@@ -118,18 +186,36 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     journal.oldLength = static_cast<std::uint64_t>(st.st_size);
     journal.newLength = TotalSize(pieces);
     // Read, not mapped: a file that another writer cuts meanwhile reads short instead of faulting.
+    // Only pieces that view the read path's mapping of this file where they lie are not read: they
+    // are the file's bytes there, and its guard turns a cut into zeros, which the size shows later.
     std::string buffer;
     const ReadFileBytes read = [&](std::uint64_t offset,
                                    std::size_t length) -> std::optional<std::string_view> {
         if (!ReadAt(fd, static_cast<off_t>(offset), length, buffer)) return std::nullopt;
         return buffer;
     };
+    const FilesOwnBytes filesOwn = [&](std::string_view piece, std::uint64_t offset) {
+        return MappedOffset(piece, st) == offset;
+    };
+    // The old tail is viewed where the read path mapped the file, else read: the journal is then
+    // written without a copy of it.
+    std::string_view oldTail;
     int error = Failure(Operation::ReadOldBytes, [&] {
-        const auto offset = FirstDifference(read, journal.oldLength, pieces);
-        journal.offset = offset.value_or(0);
-        return offset && ReadAt(fd, static_cast<off_t>(journal.offset),
-                                static_cast<std::size_t>(journal.oldLength - journal.offset),
-                                journal.oldTail);
+        const auto difference = FirstDifference(read, journal.oldLength, pieces, filesOwn);
+        if (!difference) return false;
+        journal.offset = difference->offset;
+        journal.headDigest = difference->headDigest;
+        const std::uint64_t tailLength = journal.oldLength - journal.offset;
+        if (const auto mapped = MappedBytes(st, journal.offset, tailLength)) {
+            oldTail = *mapped;
+            return true;
+        }
+        if (!ReadAt(fd, static_cast<off_t>(journal.offset), static_cast<std::size_t>(tailLength),
+                    journal.oldTail)) {
+            return false;
+        }
+        oldTail = journal.oldTail;
+        return true;
     });
     if (error) return WriteResult::Failure(ErrnoText(error));
     if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {
@@ -141,36 +227,59 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     }
     const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
     journal.newTailDigest = DigestOf(tail);
-    journal.headDigest = DigestOfHead(pieces, journal.offset);
 
     JournalFile journalFile;
     std::string why;
-    if ((error = WriteJournal(journalFile, target, st, EncodeJournal(journal), why))) {
+    const JournalBytes journalBytes = EncodeJournal(journal, oldTail);
+    // A cut while the journal's digest read the old tail in the mapping put zeros in place of
+    // what was cut: no journal is written of those. A cut after it fails the journal's write.
+    struct stat now {};
+    if (oldTail.data() != journal.oldTail.data() &&
+        (!MappedBytes(st, journal.offset, oldTail.size()) || ::fstat(fd, &now) != 0 ||
+         now.st_size != st.st_size)) {
+        return FileChangedFailure();
+    }
+    if ((error = WriteJournal(journalFile, target, st, journalBytes, why))) {
         if (!why.empty()) return WriteResult::Failure(why);
         return WriteResult::Failure(error == EEXIST || error == EAGAIN
                                         ? "another save of the file is under way"
                                         : ErrnoText(error));
     }
-    // The pieces may be views of a mapping of this very file, whose bytes from the offset on are
-    // about to be overwritten: the new tail is gathered first, so no byte is read once it changed.
-    std::string newTail;
-    newTail.reserve(static_cast<std::size_t>(journal.newLength - journal.offset));
-    for (std::string_view piece : tail) newTail.append(piece);
-    const std::string_view gathered(newTail);
+    // The pieces may view the read path's mapping of this very file, whose bytes from the offset
+    // on are about to be overwritten: those are written from the old tail in the journal instead,
+    // so that no byte is read once it changed and the new tail needs no copy of its own.
+    const auto newTail = FromTheOldTail(tail, journal, st, journalBytes.head.size());
     // Pieces viewed in a mapping read as zeros where another writer cut the file meanwhile: such a
-    // tail is not written, and the caller reads the file again.
-    if (DigestOf(std::span(&gathered, 1)) != journal.newTailDigest) {
-        return WriteResult::Failure("the file changed while it was being saved");
+    // tail is not written, and the caller reads the file again. A cut before the tail's digest
+    // shows in the file's size; a cut or a write after it, in the digest of what is written.
+    Digest written;
+    if (!newTail || ::fstat(fd, &now) != 0 || now.st_size != st.st_size ||
+        ForEachChunk(*newTail, journalFile.descriptor(),
+                     [&](std::string_view chunk) {
+                         written.Add(chunk);
+                         return 0;
+                     }) != 0 ||
+        written.value() != journal.newTailDigest) {
+        return FileChangedFailure();
     }
     const off_t newLength = static_cast<off_t>(journal.newLength);
-    error = WriteAt(fd, static_cast<off_t>(journal.offset), std::span(&gathered, 1),
-                    Operation::WriteInPlace);
+    off_t at = static_cast<off_t>(journal.offset);
+    error = ForEachChunk(*newTail, journalFile.descriptor(), [&](std::string_view chunk) {
+        const int failed = WriteAt(fd, at, std::span(&chunk, 1), Operation::WriteInPlace);
+        at += static_cast<off_t>(chunk.size());
+        return failed;
+    });
     if (!error)
         error = Failure(Operation::Truncate, [&] { return ::ftruncate(fd, newLength) == 0; });
     if (!error) error = stripped.Restore(fd);
     if (!error) error = Failure(Operation::FlushInPlace, [&] { return ::fsync(fd) == 0; });
     if (error) {
-        if (!PutBack(fd, journal)) journalFile.KeepForRecovery();
+        // The old tail that the journal viewed in the mapping is now partly overwritten there.
+        const bool haveOldTail =
+            journal.oldTail.size() == oldTail.size() ||
+            ReadAt(journalFile.descriptor(), static_cast<off_t>(journalBytes.head.size()),
+                   oldTail.size(), journal.oldTail);
+        if (!haveOldTail || !PutBack(fd, journal)) journalFile.KeepForRecovery();
         stripped.Restore(fd);
         return WriteResult::Failure(ErrnoText(error));
     }

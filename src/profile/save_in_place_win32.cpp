@@ -159,7 +159,7 @@ void ReplayJournals(const NativePath& path) {
     Handle file(open(FILE_READ_ATTRIBUTES));
     const DWORD openError = file.valid() ? DWORD{0} : GetLastError();
     const auto named = file.valid() ? IdentityOf(file.get()) : std::optional<FileIdentity>();
-    std::vector<NativePath> journals = {JournalBeside(path)};
+    std::vector<NativePath> journals = {JournalBeside(path), JournalNamedByPath(path)};
     if (named) journals.push_back(JournalInStateDirectory(*named));
     std::optional<FileIdentity> identity;
     bool opened = false;
@@ -195,12 +195,12 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
         return buffer;
     };
     DWORD error = Failed(Operation::ReadOldBytes, [&] {
-        const auto offset = FirstDifference(read, journal.oldLength, pieces);
-        journal.offset = offset.value_or(0);
+        const auto difference = FirstDifference(read, journal.oldLength, pieces);
+        if (!difference) return false;
+        journal.offset = difference->offset;
+        journal.headDigest = difference->headDigest;
         const auto tail =
-            offset
-                ? read(journal.offset, static_cast<std::size_t>(journal.oldLength - journal.offset))
-                : std::nullopt;
+            read(journal.offset, static_cast<std::size_t>(journal.oldLength - journal.offset));
         if (tail) journal.oldTail = std::string(*tail);
         return tail.has_value();
     });
@@ -210,7 +210,6 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
     }
     const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
     journal.newTailDigest = DigestOf(tail);
-    journal.headDigest = DigestOfHead(pieces, journal.offset);
 
     JournalFile journalFile;
     std::string why;

@@ -2,21 +2,58 @@
 #include "profile/save_journal.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
 namespace morvane::profile {
 namespace {
 
-constexpr std::string_view kMagic = "morvane save journal 2\n";
+// Version 3 digests with four lanes; version 2, of Morvane 0.2.0, with FNV-1a.
+constexpr std::string_view kMagic = "morvane save journal 3\n";
+constexpr std::string_view kMagicFnv1a = "morvane save journal 2\n";
 
-// FNV-1a: enough to tell a torn write from a whole one, which is all it is asked here.
-constexpr std::uint64_t kPrime = 1099511628211ull;
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+// The four-lane digest: odd constants with well-mixed bits, each lane a multiply-rotate chain, so
+// that the four run side by side in the processor. Enough to tell a torn write from a whole one.
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ull;
+constexpr std::uint64_t kPrime4 = 0x85EBCA77C2B2AE63ull;
+constexpr std::uint64_t kPrime5 = 0x27D4EB2F165667C5ull;
+
+// A word's bytes as a little-endian number, whatever the machine's order.
+template <typename Word>
+Word LoadLittleEndian(const char* at) {
+    Word value;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, at, sizeof value);
+    } else {
+        value = 0;
+        for (std::size_t i = sizeof value; i > 0; --i) {
+            value = static_cast<Word>(value << 8) | static_cast<unsigned char>(at[i - 1]);
+        }
+    }
+    return value;
+}
+
+std::uint64_t Load64(const char* at) { return LoadLittleEndian<std::uint64_t>(at); }
+std::uint64_t Load32(const char* at) { return LoadLittleEndian<std::uint32_t>(at); }
+
+std::uint64_t Round(std::uint64_t lane, std::uint64_t input) {
+    return std::rotl(lane + input * kPrime2, 31) * kPrime1;
+}
+
+std::uint64_t MergeLane(std::uint64_t hash, std::uint64_t lane) {
+    return (hash ^ Round(0, lane)) * kPrime1 + kPrime4;
+}
 
 // The digest of `length` bytes of the file from `offset` on, read a megabyte at a time.
 std::optional<std::uint64_t> DigestOfFile(const ReadFileBytes& read, std::uint64_t offset,
-                                          std::uint64_t length) {
-    Digest digest;
+                                          std::uint64_t length, DigestKind kind) {
+    Digest digest(kind);
     while (length > 0) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(length, std::uint64_t{1} << 20));
@@ -47,12 +84,79 @@ std::string SixteenHexDigits(std::uint64_t value) {
     return text;
 }
 
-void Digest::Add(std::string_view bytes) {
-    for (const char c : bytes) state_ = (state_ ^ static_cast<unsigned char>(c)) * kPrime;
+Digest::Digest(DigestKind kind) : kind_(kind) {
+    if (kind_ == DigestKind::Fnv1a) {
+        lanes_[0] = kFnvOffset;
+    } else {
+        lanes_ = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    }
 }
 
-std::uint64_t DigestOf(std::span<const std::string_view> pieces) {
-    Digest digest;
+void Digest::AddFnv1a(std::string_view bytes) {
+    std::uint64_t state = lanes_[0];
+    for (const char c : bytes) state = (state ^ static_cast<unsigned char>(c)) * kFnvPrime;
+    lanes_[0] = state;
+}
+
+void Digest::AddStripes(std::string_view& bytes) {
+    auto [a, b, c, d] = lanes_;
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size() / 32 * 32;
+    for (; at != end; at += 32) {
+        a = Round(a, Load64(at));
+        b = Round(b, Load64(at + 8));
+        c = Round(c, Load64(at + 16));
+        d = Round(d, Load64(at + 24));
+    }
+    lanes_ = {a, b, c, d};
+    bytes.remove_prefix(static_cast<std::size_t>(at - bytes.data()));
+}
+
+void Digest::Add(std::string_view bytes) {
+    if (kind_ == DigestKind::Fnv1a) return AddFnv1a(bytes);
+    total_ += bytes.size();
+    if (pendingSize_ > 0) {
+        const std::size_t n = std::min(bytes.size(), pending_.size() - pendingSize_);
+        std::memcpy(pending_.data() + pendingSize_, bytes.data(), n);
+        pendingSize_ += n;
+        bytes.remove_prefix(n);
+        if (pendingSize_ < pending_.size()) return;
+        std::string_view stripe(pending_.data(), pending_.size());
+        AddStripes(stripe);
+        pendingSize_ = 0;
+    }
+    AddStripes(bytes);
+    std::memcpy(pending_.data(), bytes.data(), bytes.size());
+    pendingSize_ = bytes.size();
+}
+
+std::uint64_t Digest::value() const {
+    if (kind_ == DigestKind::Fnv1a) return lanes_[0];
+    const auto [a, b, c, d] = lanes_;
+    std::uint64_t hash = kPrime5;
+    if (total_ >= pending_.size()) {
+        hash = std::rotl(a, 1) + std::rotl(b, 7) + std::rotl(c, 12) + std::rotl(d, 18);
+        for (const std::uint64_t lane : lanes_) hash = MergeLane(hash, lane);
+    }
+    hash += total_;
+    const char* at = pending_.data();
+    const char* const end = at + pendingSize_;
+    for (; end - at >= 8; at += 8)
+        hash = std::rotl(hash ^ Round(0, Load64(at)), 27) * kPrime1 + kPrime4;
+    if (end - at >= 4) {
+        hash = std::rotl(hash ^ (Load32(at) * kPrime1), 23) * kPrime2 + kPrime3;
+        at += 4;
+    }
+    for (; at != end; ++at) {
+        hash = std::rotl(hash ^ (static_cast<unsigned char>(*at) * kPrime5), 11) * kPrime1;
+    }
+    hash = (hash ^ (hash >> 33)) * kPrime2;
+    hash = (hash ^ (hash >> 29)) * kPrime3;
+    return hash ^ (hash >> 32);
+}
+
+std::uint64_t DigestOf(std::span<const std::string_view> pieces, DigestKind kind) {
+    Digest digest(kind);
     for (std::string_view piece : pieces) digest.Add(piece);
     return digest.value();
 }
@@ -63,27 +167,38 @@ std::uint64_t TotalSize(std::span<const std::string_view> pieces) {
     return total;
 }
 
-std::optional<std::uint64_t> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
-                                             std::span<const std::string_view> pieces) {
+std::optional<Difference> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
+                                          std::span<const std::string_view> pieces,
+                                          const FilesOwnBytes& filesOwn) {
+    // Small enough to stay in the processor's cache between the comparison and the digest.
+    constexpr std::uint64_t kChunk = 256 << 10;
+    Digest head;
     std::uint64_t offset = 0;
     for (std::string_view piece : pieces) {
+        if (filesOwn && piece.size() <= fileSize - offset && filesOwn(piece, offset)) {
+            head.Add(piece);
+            offset += piece.size();
+            continue;
+        }
         while (!piece.empty()) {
-            if (offset == fileSize) return offset;
+            if (offset == fileSize) return Difference{offset, head.value()};
             const std::size_t n = static_cast<std::size_t>(
-                std::min<std::uint64_t>({piece.size(), fileSize - offset, std::uint64_t{1} << 20}));
+                std::min<std::uint64_t>({piece.size(), fileSize - offset, kChunk}));
             const auto chunk = read(offset, n);
             if (!chunk) return std::nullopt;
             if (std::memcmp(chunk->data(), piece.data(), n) == 0) {
+                head.Add(*chunk);
                 offset += n;
                 piece.remove_prefix(n);
                 continue;
             }
-            return offset + static_cast<std::uint64_t>(
-                                std::mismatch(chunk->begin(), chunk->end(), piece.begin()).first -
-                                chunk->begin());
+            const auto same = static_cast<std::size_t>(
+                std::mismatch(chunk->begin(), chunk->end(), piece.begin()).first - chunk->begin());
+            head.Add(chunk->substr(0, same));
+            return Difference{offset + same, head.value()};
         }
     }
-    return offset;
+    return Difference{offset, head.value()};
 }
 
 std::optional<bool> MustPutBack(const SaveJournal& journal, std::uint64_t fileSize,
@@ -92,17 +207,19 @@ std::optional<bool> MustPutBack(const SaveJournal& journal, std::uint64_t fileSi
         fileSize > std::max(journal.oldLength, journal.newLength)) {
         return false;
     }
-    const auto head = DigestOfFile(read, 0, journal.offset);
+    const auto head = DigestOfFile(read, 0, journal.offset, journal.digestKind);
     if (!head) return std::nullopt;
     if (*head != journal.headDigest) return false;
     if (fileSize != journal.newLength) return true;
-    const auto tail = DigestOfFile(read, journal.offset, journal.newLength - journal.offset);
+    const auto tail =
+        DigestOfFile(read, journal.offset, journal.newLength - journal.offset, journal.digestKind);
     if (!tail) return std::nullopt;
     return *tail != journal.newTailDigest;
 }
 
-std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length) {
-    Digest digest;
+std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length,
+                           DigestKind kind) {
+    Digest digest(kind);
     for (std::string_view piece : pieces) {
         const std::uint64_t n = std::min<std::uint64_t>(length, piece.size());
         digest.Add(piece.substr(0, static_cast<std::size_t>(n)));
@@ -122,16 +239,19 @@ std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
     return tail;
 }
 
-JournalBytes EncodeJournal(const SaveJournal& j) {
-    JournalBytes bytes{std::string(kMagic), j.oldTail, {}};
+JournalBytes EncodeJournal(const SaveJournal& j) { return EncodeJournal(j, j.oldTail); }
+
+JournalBytes EncodeJournal(const SaveJournal& j, std::string_view oldTail) {
+    JournalBytes bytes{
+        std::string(j.digestKind == DigestKind::Fnv1a ? kMagicFnv1a : kMagic), oldTail, {}};
     for (const std::uint64_t n : {j.volume, j.fileId, j.offset, j.oldLength, j.newLength,
                                   static_cast<std::uint64_t>(j.target.size()),
-                                  static_cast<std::uint64_t>(j.oldTail.size())}) {
+                                  static_cast<std::uint64_t>(oldTail.size())}) {
         bytes.head += std::to_string(n) + ' ';
     }
     bytes.head += SixteenHexDigits(j.newTailDigest) + ' ' + SixteenHexDigits(j.headDigest) + '\n';
     bytes.head += j.target;
-    Digest digest;
+    Digest digest(j.digestKind);
     digest.Add(bytes.head);
     digest.Add(bytes.oldTail);
     bytes.trailer = SixteenHexDigits(digest.value()) + '\n';
@@ -140,16 +260,22 @@ JournalBytes EncodeJournal(const SaveJournal& j) {
 
 std::optional<SaveJournal> DecodeJournal(std::string_view bytes) {
     constexpr std::size_t kTrailer = 17;
-    if (bytes.size() < kMagic.size() + kTrailer || !bytes.starts_with(kMagic)) return std::nullopt;
+    static_assert(kMagic.size() == kMagicFnv1a.size());
+    if (bytes.size() < kMagic.size() + kTrailer) return std::nullopt;
+    SaveJournal j;
+    if (bytes.starts_with(kMagicFnv1a)) {
+        j.digestKind = DigestKind::Fnv1a;
+    } else if (!bytes.starts_with(kMagic)) {
+        return std::nullopt;
+    }
     const std::string_view body = bytes.substr(0, bytes.size() - kTrailer);
     std::string_view trailer = bytes.substr(body.size());
     std::uint64_t written = 0;
-    Digest digest;
+    Digest digest(j.digestKind);
     digest.Add(body);
     if (!TakeNumber(trailer, written, 16) || written != digest.value()) return std::nullopt;
 
     std::string_view in = body.substr(kMagic.size());
-    SaveJournal j;
     std::uint64_t targetSize = 0;
     std::uint64_t tailSize = 0;
     if (!TakeNumber(in, j.volume) || !TakeNumber(in, j.fileId) || !TakeNumber(in, j.offset) ||

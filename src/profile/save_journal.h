@@ -19,6 +19,11 @@ namespace morvane::profile {
 // read.
 inline constexpr std::uint64_t kMaxJournalBytes = kMaxFileBytes + (std::uint64_t{1} << 20);
 
+// How a journal's digests are made: FNV-1a, a byte at a time, in the journals of Morvane 0.2.0,
+// which a start after an upgrade still honours; four lanes of eight bytes at a step since, fast
+// enough to digest the whole head of a large file on every save.
+enum class DigestKind { Fnv1a, FourLanes };
+
 // A save in place changes only the bytes from `offset` on. Before the first of them is written,
 // the journal holds them as they were, so a start after a crash can tell the two complete states
 // apart: the new one (`newLength` bytes, the tail from `offset` on having `newTailDigest`) is
@@ -36,19 +41,30 @@ struct SaveJournal {
     std::uint64_t headDigest =
         0;                // of the bytes before `offset`, which the save leaves as they are
     std::string oldTail;  // the old bytes from `offset` to the old end
+    DigestKind digestKind = DigestKind::FourLanes;  // of both digests and the journal's own
 };
 
 // A digest of bytes given in pieces, the same however they are cut.
 class Digest {
 public:
+    explicit Digest(DigestKind kind = DigestKind::FourLanes);
     void Add(std::string_view bytes);
-    std::uint64_t value() const { return state_; }
+    std::uint64_t value() const;
 
 private:
-    std::uint64_t state_ = 14695981039346656037ull;
+    void AddFnv1a(std::string_view bytes);
+    // Takes whole stripes of 32 bytes, one lane of 8 bytes each; the rest waits in `pending_`.
+    void AddStripes(std::string_view& bytes);
+
+    DigestKind kind_;
+    std::uint64_t total_ = 0;
+    std::array<std::uint64_t, 4> lanes_{};
+    std::array<char, 32> pending_{};
+    std::size_t pendingSize_ = 0;
 };
 
-std::uint64_t DigestOf(std::span<const std::string_view> pieces);
+std::uint64_t DigestOf(std::span<const std::string_view> pieces,
+                       DigestKind kind = DigestKind::FourLanes);
 
 // The value as sixteen lower-case hexadecimal digits, as a journal and its name spell a digest.
 std::string SixteenHexDigits(std::uint64_t value);
@@ -63,10 +79,22 @@ std::uint64_t TotalSize(std::span<const std::string_view> pieces);
 using ReadFileBytes =
     std::function<std::optional<std::string_view>(std::uint64_t offset, std::size_t length)>;
 
-// The offset of the first byte where the file of `fileSize` bytes and the pieces differ, read a
-// megabyte at a time; nullopt when the file cannot be read.
-std::optional<std::uint64_t> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
-                                             std::span<const std::string_view> pieces);
+// Where the file and the pieces first differ, and the digest of the bytes before that, which
+// both have alike.
+struct Difference {
+    std::uint64_t offset = 0;
+    std::uint64_t headDigest = 0;
+};
+
+// Whether a piece is known to be the file's own bytes from `offset` on, without reading them.
+using FilesOwnBytes = std::function<bool(std::string_view piece, std::uint64_t offset)>;
+
+// The first difference of the file of `fileSize` bytes and the pieces, the file read a chunk at a
+// time and each chunk digested while it is at hand; a piece that is the file's own bytes where it
+// would lie is only digested. nullopt when the file cannot be read.
+std::optional<Difference> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
+                                          std::span<const std::string_view> pieces,
+                                          const FilesOwnBytes& filesOwn = {});
 
 // Whether the file that the journal is about, now `fileSize` bytes, is torn between the old and the
 // new bytes and is to be put back; nullopt when the file cannot be read.
@@ -74,13 +102,14 @@ std::optional<bool> MustPutBack(const SaveJournal& journal, std::uint64_t fileSi
                                 const ReadFileBytes& read);
 
 // The digest of the first `length` bytes of the pieces.
-std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length);
+std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length,
+                           DigestKind kind = DigestKind::FourLanes);
 
 // The pieces from `offset` on.
 std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
                                      std::uint64_t offset);
 
-// The journal as bytes: a header line and the target, the old tail (a view of the journal's own,
+// The journal as bytes, in the version of its digests: a header line and the target, the old tail (a view of the journal's own,
 // so that the tail is not held twice), and a digest of all of it.
 struct JournalBytes {
     std::string head;
@@ -89,9 +118,12 @@ struct JournalBytes {
     std::array<std::string_view, 3> pieces() const { return {head, oldTail, trailer}; }
 };
 JournalBytes EncodeJournal(const SaveJournal& journal);
+// The same with the old tail given as a view, where `journal` holds none of its own.
+JournalBytes EncodeJournal(const SaveJournal& journal, std::string_view oldTail);
 
 // nullopt for a journal that was not written to its end (the save had not begun to change the
-// file, which is then as it was), or whose lengths and offset do not fit together.
+// file, which is then as it was), or whose lengths and offset do not fit together. A journal of
+// Morvane 0.2.0 is read too, with its digests of that time.
 std::optional<SaveJournal> DecodeJournal(std::string_view bytes);
 
 }  // namespace morvane::profile

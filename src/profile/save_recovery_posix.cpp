@@ -91,7 +91,7 @@ void ReplayJournals(const fs::path& target) {
     struct stat named {};
     const bool found = ::lstat(target.c_str(), &named) == 0;
     const bool missing = !found && errno == ENOENT;
-    std::vector<fs::path> journals = {JournalBeside(target)};
+    std::vector<fs::path> journals = {JournalBeside(target), JournalNamedByPath(target)};
     if (found && S_ISREG(named.st_mode)) journals.push_back(JournalInStateDirectory(named));
     Descriptor file;
     struct stat st {};

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "profile/fault_injection.h"
 #include "profile/file_system.h"
 #include "profile/profile.h"
 #include "profile/profile_path.h"
@@ -178,17 +179,38 @@ TEST_F(SaveIdentity, BothHardLinksSeeTheNewBytes) {
 }
 
 // A large file is read through a mapping of itself, which the update in place overwrites: a value
-// that grows or shrinks near the start moves every later byte over bytes still to be written.
+// that grows or shrinks near the start moves every later byte over bytes still to be written, and
+// two values of one save, one shrinking and one growing, move the bytes between them one way and
+// those after them the other.
 TEST_F(SaveIdentity, AnUpdateInPlaceOfAMappedFileMovesItsTailIntact) {
-    std::string tail;
-    for (int i = 0; tail.size() < (1u << 20); ++i) tail += "key" + std::to_string(i) + "=v\r\n";
-    for (const std::string_view value : {"1234567890", "7"}) {
-        WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=12345\r\n" + tail);
+    std::string half;
+    for (int i = 0; half.size() < (1u << 19); ++i) half += "key" + std::to_string(i) + "=v\r\n";
+    const auto file = [&](std::string_view x, std::string_view y) {
+        return "[Fieldbox]\r\nxpos=" + std::string(x) + "\r\n" + half + "ypos=" + std::string(y) +
+               "\r\n" + half;
+    };
+    const struct {
+        const char* x;
+        const char* y;
+        bool failsAtTheEnd;
+    } cases[] = {{"1234567890", "12345", false},
+                 {"7", "12345", false},
+                 {"7", "1234567890", false},
+                 {"7", "1234567890", true}};
+    for (const auto& c : cases) {
+        const std::string name = std::string("xpos=") + c.x + " ypos=" + c.y +
+                                 (c.failsAtTheEnd ? ", the flush failing" : "");
+        WriteBytes("c5ee.ini", file("12345", "12345"));
         fs::create_hard_link("c5ee.ini", "backup.ini");
-        const profile::KeyValue kv{"xpos", value};
-        ASSERT_TRUE(profile::WriteStrings("Fieldbox", std::span(&kv, 1), ".\\c5ee.ini"));
-        const std::string expected = "[Fieldbox]\r\nxpos=" + std::string(value) + "\r\n" + tail;
-        EXPECT_TRUE(ReadBytes("backup.ini") == expected) << "xpos=" << value;
+        // Once the whole new tail is written: the old bytes go back, from the journal alone.
+        if (c.failsAtTheEnd) profile::fault::FailNext(profile::fault::Operation::FlushInPlace, EIO);
+        const profile::KeyValue values[] = {{"xpos", c.x}, {"ypos", c.y}};
+        const WriteResult result = profile::WriteStrings("Fieldbox", values, ".\\c5ee.ini");
+        EXPECT_EQ(static_cast<bool>(result), !c.failsAtTheEnd) << name << ": " << result.reason;
+        const std::string expected = c.failsAtTheEnd ? file("12345", "12345") : file(c.x, c.y);
+        EXPECT_TRUE(ReadBytes("backup.ini") == expected) << name;
+        EXPECT_FALSE(fs::exists(".c5ee.ini.morvane-journal")) << name;
+        profile::fault::Reset();
         fs::remove("c5ee.ini");
         fs::remove("backup.ini");
     }

@@ -233,8 +233,8 @@ TEST_F(SaveJournal, AFileCutWhileItIsSavedIsSavedFromWhatRemains) {
 }
 
 // The journal that a save of kOld to kNew in place leaves when it is stopped, made as the save
-// makes it, for the file as it is now.
-std::string JournalOfTheSave() {
+// makes it, for the file as it is now; with FNV-1a, as Morvane 0.2.0 made it.
+std::string JournalOfTheSave(profile::DigestKind kind = profile::DigestKind::FourLanes) {
     struct stat st {};
     ::stat("c5ee.ini", &st);
     const std::size_t offset = kOld.find("1\n");
@@ -248,14 +248,16 @@ std::string JournalOfTheSave() {
     journal.oldLength = kOld.size();
     journal.newLength = kNew.size();
     journal.oldTail = kOld.substr(offset);
+    journal.digestKind = kind;
     const std::string_view newTail = fresh.substr(offset);
-    journal.newTailDigest = profile::DigestOf(std::span(&newTail, 1));
-    journal.headDigest = profile::DigestOfHead(std::span(&old, 1), offset);
+    journal.newTailDigest = profile::DigestOf(std::span(&newTail, 1), kind);
+    journal.headDigest = profile::DigestOfHead(std::span(&old, 1), offset, kind);
     return Encoded(journal);
 }
 
-// What the next start finds where a save in place was stopped: a file torn between the two
-// states is put back; the new bytes are kept; a file written since then is left as it is.
+// What the next start finds where a save in place was stopped, by this version or by 0.2.0 before
+// an upgrade: a file torn between the two states is put back; the new bytes are kept; a file
+// written since then is left as it is.
 TEST_F(SaveJournal, TheNextStartPutsBackOnlyAFileTornByTheSave) {
     // The first byte of the new tail written over the old one.
     std::string torn = kOld;
@@ -273,13 +275,17 @@ TEST_F(SaveJournal, TheNextStartPutsBackOnlyAFileTornByTheSave) {
         {"grown past both lengths", kNew + "[More]\nc=d\n", kNew + "[More]\nc=d\n"},
         {"cut short of both lengths", "[Fieldbox]\nxpos=", "[Fieldbox]\nxpos="},
     };
-    for (const auto& c : cases) {
-        WriteBytes("c5ee.ini", c.found);
-        WriteBytes(kJournal, JournalOfTheSave());
-        fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
-        Read();
-        EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << c.name;
-        EXPECT_FALSE(Exists(kJournal)) << c.name;
+    for (const auto kind : {profile::DigestKind::FourLanes, profile::DigestKind::Fnv1a}) {
+        for (const auto& c : cases) {
+            const std::string name =
+                std::string(c.name) + (kind == profile::DigestKind::Fnv1a ? ", 0.2.0" : "");
+            WriteBytes("c5ee.ini", c.found);
+            WriteBytes(kJournal, JournalOfTheSave(kind));
+            fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
+            Read();
+            EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << name;
+            EXPECT_FALSE(Exists(kJournal)) << name;
+        }
     }
 }
 
@@ -349,6 +355,144 @@ TEST_F(SaveJournal, ThePutBackKeepsSetIdBitsAndCapabilities) {
             EXPECT_EQ(std::string(after, after + 20), std::string(capability, capability + 20));
         }
     }
+}
+
+// Morvane 0.2.0 kept the journal of a file in a closed directory in the state directory under the
+// digest of the file's path: a start after an upgrade still finds it there and puts the torn file
+// back.
+TEST_F(SaveJournal, AJournalWhereVersion020KeptItIsStillReplayed) {
+    std::string torn = kOld;
+    torn[kOld.find("1\n")] = '2';
+    WriteBytes("c5ee.ini", torn);
+    const std::string path = profile::JournalTarget(File());
+    const std::string_view pathText(path);
+    const fs::path state = dir.path() / "state" / "morvane";
+    fs::create_directories(state);
+    const fs::path journal = state / ("c5ee.ini-" +
+                                      profile::SixteenHexDigits(profile::DigestOf(
+                                          std::span(&pathText, 1), profile::DigestKind::Fnv1a)) +
+                                      ".journal");
+    WriteBytes(journal, JournalOfTheSave(profile::DigestKind::Fnv1a));
+    fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write);
+    Read();
+    EXPECT_EQ(ReadBytes("c5ee.ini"), kOld);
+    EXPECT_FALSE(Exists(journal));
+}
+
+// A journal exactly as Morvane 0.2.0 wrote it for the save of kOld to kNew: it is read with its
+// FNV-1a digests and written again byte for byte, which the recovery above relies on; read as
+// the newer version, its digest does not match and it is taken for torn.
+TEST(SaveJournalFormat, AJournalOfVersion020IsReadWithItsOwnDigests) {
+    const std::string written =
+        "morvane save journal 2\n"
+        "2049 1048577 16 30 31 18 14 bb1c1b2bf3044185 478a76429a5718c5\n"
+        "/home/ide/c5ee.ini1\n[Other]\na=b\n"
+        "b56fd99bd5a95963\n";
+    const auto journal = profile::DecodeJournal(written);
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(journal->digestKind, profile::DigestKind::Fnv1a);
+    EXPECT_EQ(journal->target, "/home/ide/c5ee.ini");
+    EXPECT_EQ(journal->volume, 2049u);
+    EXPECT_EQ(journal->fileId, 1048577u);
+    EXPECT_EQ(journal->offset, 16u);
+    EXPECT_EQ(journal->oldLength, kOld.size());
+    EXPECT_EQ(journal->newLength, kNew.size());
+    EXPECT_EQ(journal->oldTail, kOld.substr(16));
+    const std::string_view old(kOld);
+    EXPECT_EQ(journal->headDigest,
+              profile::DigestOfHead(std::span(&old, 1), 16, profile::DigestKind::Fnv1a));
+    EXPECT_EQ(Encoded(*journal), written);
+
+    std::string relabelled = written;
+    relabelled[std::string_view("morvane save journal ").size()] = '3';
+    EXPECT_FALSE(profile::DecodeJournal(relabelled));
+}
+
+// The digest of bytes cut into pieces of every awkward size, below, at and above a stripe, is
+// that of the whole; any one byte changed, in a stripe or in the rest, changes it.
+TEST(SaveJournalFormat, ADigestIsTheSameHoweverTheBytesAreCut) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < 1000; ++i) bytes += "Key" + std::to_string(i) + "=v\r\n";
+    const std::string_view whole(bytes);
+    for (const auto kind : {profile::DigestKind::FourLanes, profile::DigestKind::Fnv1a}) {
+        const std::uint64_t expected = profile::DigestOf(std::span(&whole, 1), kind);
+        for (const std::size_t cut : {1, 3, 7, 8, 9, 31, 32, 33, 64, 100, 999}) {
+            profile::Digest digest(kind);
+            for (std::size_t at = 0; at < whole.size(); at += cut)
+                digest.Add(whole.substr(at, cut));
+            EXPECT_EQ(digest.value(), expected) << "pieces of " << cut;
+        }
+        // Uneven pieces, empty ones among them.
+        std::vector<std::string_view> pieces;
+        for (std::size_t at = 0, cut = 0; at < whole.size(); at += cut, cut = (cut * 7 + 5) % 71) {
+            pieces.push_back(whole.substr(at, cut));
+        }
+        EXPECT_EQ(profile::DigestOf(pieces, kind), expected);
+        for (const std::size_t at : {std::size_t{0}, std::size_t{15}, whole.size() - 1}) {
+            std::string changed = bytes;
+            changed[at] ^= 1;
+            const std::string_view view(changed);
+            EXPECT_NE(profile::DigestOf(std::span(&view, 1), kind), expected) << at;
+        }
+        // A length that is not a multiple of a stripe leaves its rest in the digest as well.
+        for (const std::size_t length : {0, 1, 4, 8, 12, 31, 35}) {
+            const std::string_view head = whole.substr(0, length);
+            const std::string_view longer = whole.substr(0, length + 1);
+            EXPECT_NE(profile::DigestOf(std::span(&head, 1), kind),
+                      profile::DigestOf(std::span(&longer, 1), kind))
+                << length;
+        }
+    }
+}
+
+// The first difference of a file of several chunks and new bytes in uneven pieces, wherever it
+// lies, with the digest of the head before it, whether or not the pieces that are the file's own
+// bytes are read; a file that cannot be read gives none.
+TEST(SaveJournalFormat, TheFirstDifferenceComesWithTheDigestOfTheHead) {
+    std::string file;
+    for (int i = 0; file.size() < 700000; ++i) file += "Key" + std::to_string(i) + "=value\r\n";
+    const profile::ReadFileBytes readFile = [&file](std::uint64_t offset, std::size_t length) {
+        return std::optional(std::string_view(file).substr(offset, length));
+    };
+    const struct {
+        const char* name;
+        std::size_t at;  // the first byte changed; the file's size for none
+        std::string appended;
+    } cases[] = {
+        {"the first byte", 0, ""},
+        {"in a later chunk", 300001, ""},
+        {"the last byte", file.size() - 1, ""},
+        {"none", file.size(), ""},
+        {"bytes appended", file.size(), "[More]\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string fresh = file + c.appended;
+        if (c.at < file.size()) fresh[c.at] ^= 1;
+        std::vector<std::string_view> pieces;
+        const std::string_view view(fresh);
+        for (std::size_t at = 0, cut = 1; at < view.size(); at += cut, cut = cut * 3 % 200003) {
+            pieces.push_back(view.substr(at, cut));
+        }
+        // Every other piece that matches the file where it lies passes for a view of it.
+        std::size_t asked = 0;
+        const profile::FilesOwnBytes filesOwn = [&](std::string_view piece, std::uint64_t offset) {
+            return ++asked % 2 == 0 && file.compare(offset, piece.size(), piece) == 0;
+        };
+        for (const bool ownSkipped : {false, true}) {
+            const std::string name =
+                std::string(c.name) + (ownSkipped ? ", own pieces not read" : "");
+            const auto difference = profile::FirstDifference(
+                readFile, file.size(), pieces, ownSkipped ? filesOwn : profile::FilesOwnBytes());
+            ASSERT_TRUE(difference) << name;
+            EXPECT_EQ(difference->offset, c.at) << name;
+            EXPECT_EQ(difference->headDigest, profile::DigestOfHead(pieces, c.at)) << name;
+        }
+    }
+    const std::string_view whole(file);
+    const profile::ReadFileBytes unreadable = [](std::uint64_t, std::size_t) {
+        return std::optional<std::string_view>();
+    };
+    EXPECT_FALSE(profile::FirstDifference(unreadable, file.size(), std::span(&whole, 1)));
 }
 
 // A save in place by the file's unprivileged owner, whose writes make the kernel clear the set-id

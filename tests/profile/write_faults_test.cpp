@@ -38,10 +38,11 @@ using testing::ScratchDirectory;
 using testing::StateDirectoryListing;
 using testing::WriteBytes;
 
-// An IDE file big enough that its new copy takes several write operations, with the section that
-// changes near its start so that a save in place rewrites most of it too. With more keys it is
-// big enough to be mapped, and the replacement copies its unchanged bytes inside the kernel.
-std::string OldIdeFile(int keys = 6000) {
+// An IDE file big enough that its new copy takes several write operations and that it is read
+// through a mapping of itself (on Linux), with the section that changes near its start so that a
+// save in place rewrites most of it too, from bytes that the save overwrites in the mapping, and
+// the replacement copies its unchanged bytes inside the kernel.
+std::string OldIdeFile(int keys = 9000) {
     std::string text = "[Fieldbox]\r\nxpos=1\r\nypos=2\r\nwidth=3\r\nheight=4\r\n[Editor]\r\n";
     for (int i = 0; i < keys; ++i)
         text += "Key" + std::to_string(i) + "=C:\\CLARION5\\LIBSRC\\value\r\n";
