@@ -1,6 +1,9 @@
 // POSIX helpers of the save path: positioned I/O, safe link following, journals, stripped bits.
 #include "profile/posix_file.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
@@ -221,9 +224,32 @@ fs::path JournalBeside(const fs::path& target) {
     return DirectoryOf(target) / (TemporaryPrefix(target) + "journal");
 }
 
-fs::path JournalInStateDirectory(const struct stat& file) {
+namespace {
+
+std::uint64_t VolumeFrom(int status, const struct statfs& fileSystem, const struct stat& st) {
+    std::uint64_t id = 0;
+    if (status == 0) {
+        static_assert(sizeof fileSystem.f_fsid <= sizeof id);
+        std::memcpy(&id, &fileSystem.f_fsid, sizeof fileSystem.f_fsid);
+    }
+    return id != 0 ? id : static_cast<std::uint64_t>(st.st_dev);
+}
+
+}  // namespace
+
+std::uint64_t VolumeOf(int fd, const struct stat& st) {
+    struct statfs fileSystem {};
+    return VolumeFrom(::fstatfs(fd, &fileSystem), fileSystem, st);
+}
+
+std::uint64_t VolumeOf(const fs::path& file, const struct stat& st) {
+    struct statfs fileSystem {};
+    return VolumeFrom(::statfs(file.c_str(), &fileSystem), fileSystem, st);
+}
+
+fs::path JournalInStateDirectory(std::uint64_t volume, const struct stat& file) {
     return fs::path(StateDirectory().utf8()) /
-           (SixteenHexDigits(static_cast<std::uint64_t>(file.st_dev)) + "-" +
+           (SixteenHexDigits(volume) + "-" +
             SixteenHexDigits(static_cast<std::uint64_t>(file.st_ino)) + ".journal");
 }
 
@@ -234,9 +260,36 @@ fs::path JournalNamedByPath(const fs::path& target) {
     return fs::path(StateDirectory().utf8()) / (target.filename().string() + "-" + id + ".journal");
 }
 
-bool TrustworthyJournal(const struct stat& st) {
-    return S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-           (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+namespace {
+
+bool InGroup(uid_t user, gid_t group) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+        return false;
+    }
+    std::vector<gid_t> groups(64);
+    int count = static_cast<int>(groups.size());
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<std::size_t>(count));
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
+    }
+    return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+}
+
+}  // namespace
+
+bool MayWrite(uid_t user, const struct stat& file) {
+    return user == 0 || user == file.st_uid || (file.st_mode & S_IWOTH) ||
+           ((file.st_mode & S_IWGRP) && InGroup(user, file.st_gid));
+}
+
+bool TrustworthyJournal(const struct stat& journal, const struct stat& file) {
+    const uid_t owner = journal.st_uid;
+    return S_ISREG(journal.st_mode) && journal.st_nlink == 1 &&
+           (journal.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           (owner == ::geteuid() || owner == 0 || MayWrite(owner, file));
 }
 
 namespace {
@@ -267,12 +320,13 @@ std::string StrippedByWrites::WhyNotRestorable(int fd) const {
 }
 
 int StrippedByWrites::Restore(int fd) const {
-    if ((mode_ & (S_ISUID | S_ISGID)) && ::fchmod(fd, mode_) != 0) return errno;
+    int error = 0;
+    if ((mode_ & (S_ISUID | S_ISGID)) && ::fchmod(fd, mode_) != 0) error = errno;
     if (!capability_.empty() &&
-        ::fsetxattr(fd, kCapability, capability_.data(), capability_.size(), 0) != 0) {
-        return errno;
+        ::fsetxattr(fd, kCapability, capability_.data(), capability_.size(), 0) != 0 && !error) {
+        error = errno;
     }
-    return 0;
+    return error;
 }
 
 }  // namespace morvane::profile::posix

@@ -102,17 +102,29 @@ int FlushDirectory(const std::filesystem::path& dir);
 // The name prefix of a save's temporary files beside `target`; six characters follow it.
 std::string TemporaryPrefix(const std::filesystem::path& target);
 
+// Which file system holds the file that `fd` (or `file`) is and `st` describes: the id that statfs
+// gives, which stays the same across remounts and reboots where the device number need not
+// (overlayfs, btrfs subvolumes, NFS, loop and mapped devices), else the device number.
+std::uint64_t VolumeOf(int fd, const struct stat& st);
+std::uint64_t VolumeOf(const std::filesystem::path& file, const struct stat& st);
+
 // The two places a journal of a save in place can be: beside the file, named after it, and in
-// Morvane's state directory, named by the file's identity (device and inode) so that every link
-// and every alias of the file's directory leads to it.
+// Morvane's state directory, named by the file's identity (its volume and inode) so that every
+// link and every alias of the file's directory leads to it.
 std::filesystem::path JournalBeside(const std::filesystem::path& target);
-std::filesystem::path JournalInStateDirectory(const struct stat& file);
+std::filesystem::path JournalInStateDirectory(std::uint64_t volume, const struct stat& file);
 // Where Morvane 0.2.0 kept that journal, named by the path: still looked at after an upgrade.
 std::filesystem::path JournalNamedByPath(const std::filesystem::path& target);
 
-// True for what may be one of this user's journals: a regular file of one link, owned by this user
-// or root, that nobody else may write. Anything else under a journal's name is not Morvane's.
-bool TrustworthyJournal(const struct stat& st);
+// Whether `user` may write the file that `file` describes: its owner and root may, a member of its
+// group where it is group-writable, anyone where it is writable by all.
+bool MayWrite(uid_t user, const struct stat& file);
+
+// True for what may be a journal of the file that `file` describes: a regular file of one link that
+// nobody but its owner may write, owned by this user, root, or someone who may write the file
+// anyway and so gains nothing by forging one. Anything else under a journal's name is not
+// Morvane's.
+bool TrustworthyJournal(const struct stat& journal, const struct stat& file);
 
 // What a write takes from the file, kept to be given back after the last one: its set-id bits,
 // which the kernel clears when the writer lacks CAP_FSETID, and its file capabilities, which it
@@ -120,11 +132,16 @@ bool TrustworthyJournal(const struct stat& st);
 class StrippedByWrites {
 public:
     StrippedByWrites(int fd, const struct stat& st);
+    // As recorded: `mode` with its set-id bits, `capability` empty for none.
+    StrippedByWrites(mode_t mode, uid_t owner, std::string capability)
+        : mode_(mode & 07777), owner_(owner), capability_(std::move(capability)) {}
+    mode_t mode() const { return mode_; }
+    const std::string& capability() const { return capability_; }
     // Why they could not be given back, checked before anything is written: set-id bits are only
     // the owner's (or root's) to set, file capabilities only a holder of CAP_SETFCAP's, which
     // setting them to what they are shows. Empty when they can.
     std::string WhyNotRestorable(int fd) const;
-    // The errno value of giving them back, or 0.
+    // The errno value of giving them back, or 0; each is tried whatever became of the other.
     int Restore(int fd) const;
 
 private:

@@ -28,8 +28,9 @@ public:
     JournalFile(const JournalFile&) = delete;
     JournalFile& operator=(const JournalFile&) = delete;
 
-    // The errno value of making the journal at `path` durable, name included, or 0.
-    int Write(const fs::path& path, const JournalBytes& bytes) {
+    // The errno value of making the journal at `path` durable, name included, or 0. It is
+    // readable by whom the file of `fileMode` is, whose recovery may have to replay it.
+    int Write(const fs::path& path, const JournalBytes& bytes, mode_t fileMode) {
         int error = Failure(Operation::CreateJournal, [&] {
             fd_.Reset(
                 ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -42,6 +43,9 @@ public:
         // journal and removed it: then the name is free again, and this one no journal.
         struct stat st {};
         if (::flock(fd_.get(), LOCK_EX) != 0 || ::fstat(fd_.get(), &st) != 0) return errno;
+        // Where the file system keeps no such mode, the journal is only this user's to replay.
+        if (const mode_t readers = fileMode & (S_IRGRP | S_IROTH))
+            ::fchmod(fd_.get(), 0600 | readers);
         if (st.st_nlink == 0) {
             fd_.Reset();
             keep_ = true;
@@ -74,10 +78,10 @@ private:
     bool keep_ = true;
 };
 
-// Whether something that is not one of this user's journals holds the name `path`.
-bool TakenByAnother(const fs::path& path) {
+// Whether something that is not a journal of the file `file` describes holds the name `path`.
+bool TakenByAnother(const fs::path& path, const struct stat& file) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && !TrustworthyJournal(st);
+    return ::lstat(path.c_str(), &st) == 0 && !TrustworthyJournal(st, file);
 }
 
 // Writes the journal of the file `st` is about where any start that reaches the file finds it; the
@@ -87,22 +91,23 @@ bool TakenByAnother(const fs::path& path) {
 // takes no journal, has it in the state directory, named by the file's identity; failing that, a
 // file of more links still has it beside this name.
 int WriteJournal(JournalFile& journalFile, const fs::path& target, const struct stat& st,
-                 const JournalBytes& bytes, std::string& why) {
+                 const SaveJournal& journal, const JournalBytes& bytes, std::string& why) {
     const fs::path beside = JournalBeside(target);
-    const bool besideTaken = !DirectoryTakesNewFiles(DirectoryOf(target)) || TakenByAnother(beside);
-    if (st.st_nlink == 1 && !besideTaken) return journalFile.Write(beside, bytes);
+    const bool besideTaken =
+        !DirectoryTakesNewFiles(DirectoryOf(target)) || TakenByAnother(beside, st);
+    if (st.st_nlink == 1 && !besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
     std::error_code ec;
     const fs::path state = StateDirectory().utf8();
     if (fs::create_directories(state, ec)) fs::permissions(state, fs::perms::owner_all, ec);
     if (ec) {
-        if (!besideTaken) return journalFile.Write(beside, bytes);
+        if (!besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
         why = "Morvane's state directory, " + state.string() +
               ", where the journal of a save in place goes, cannot be made: " + ec.message();
         return ec.value();
     }
-    const fs::path inState = JournalInStateDirectory(st);
-    const int error = journalFile.Write(inState, bytes);
-    if (error == EEXIST && TakenByAnother(inState)) {
+    const fs::path inState = JournalInStateDirectory(journal.volume, st);
+    const int error = journalFile.Write(inState, bytes, st.st_mode);
+    if (error == EEXIST && TakenByAnother(inState, st)) {
         why = "the name that its journal needs, " + inState.string() +
               ", is taken by something that is not Morvane's";
     }
@@ -181,7 +186,7 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
                           std::span<const std::string_view> pieces) {
     SaveJournal journal;
     journal.target = JournalTarget(target.string());
-    journal.volume = static_cast<std::uint64_t>(st.st_dev);
+    journal.volume = VolumeOf(fd, st);
     journal.fileId = static_cast<std::uint64_t>(st.st_ino);
     journal.oldLength = static_cast<std::uint64_t>(st.st_size);
     journal.newLength = TotalSize(pieces);
@@ -225,6 +230,9 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     if (std::string why = stripped.WhyNotRestorable(fd); !why.empty()) {
         return WriteResult::Failure(why);
     }
+    // A crash after the first write leaves the file without them: the journal gives them back.
+    journal.mode = static_cast<std::uint32_t>(stripped.mode());
+    journal.capability = stripped.capability();
     const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
     journal.newTailDigest = DigestOf(tail);
 
@@ -239,7 +247,7 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
          now.st_size != st.st_size)) {
         return FileChangedFailure();
     }
-    if ((error = WriteJournal(journalFile, target, st, journalBytes, why))) {
+    if ((error = WriteJournal(journalFile, target, st, journal, journalBytes, why))) {
         if (!why.empty()) return WriteResult::Failure(why);
         return WriteResult::Failure(error == EEXIST || error == EAGAIN
                                         ? "another save of the file is under way"

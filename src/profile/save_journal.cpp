@@ -201,20 +201,27 @@ std::optional<Difference> FirstDifference(const ReadFileBytes& read, std::uint64
     return Difference{offset, head.value()};
 }
 
-std::optional<bool> MustPutBack(const SaveJournal& journal, std::uint64_t fileSize,
-                                const ReadFileBytes& read) {
+std::optional<JournalledFile> CompareWithJournal(const SaveJournal& journal, std::uint64_t fileSize,
+                                                 const ReadFileBytes& read) {
     if (fileSize < std::min(journal.oldLength, journal.newLength) ||
         fileSize > std::max(journal.oldLength, journal.newLength)) {
-        return false;
+        return JournalledFile::WrittenSince;
     }
     const auto head = DigestOfFile(read, 0, journal.offset, journal.digestKind);
     if (!head) return std::nullopt;
-    if (*head != journal.headDigest) return false;
-    if (fileSize != journal.newLength) return true;
+    if (*head != journal.headDigest) return JournalledFile::WrittenSince;
+    if (fileSize != journal.newLength) return JournalledFile::ToPutBack;
     const auto tail =
         DigestOfFile(read, journal.offset, journal.newLength - journal.offset, journal.digestKind);
     if (!tail) return std::nullopt;
-    return *tail != journal.newTailDigest;
+    return *tail == journal.newTailDigest ? JournalledFile::New : JournalledFile::ToPutBack;
+}
+
+std::optional<bool> MustPutBack(const SaveJournal& journal, std::uint64_t fileSize,
+                                const ReadFileBytes& read) {
+    const auto state = CompareWithJournal(journal, fileSize, read);
+    if (!state) return std::nullopt;
+    return *state == JournalledFile::ToPutBack;
 }
 
 std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length,
@@ -249,8 +256,13 @@ JournalBytes EncodeJournal(const SaveJournal& j, std::string_view oldTail) {
                                   static_cast<std::uint64_t>(oldTail.size())}) {
         bytes.head += std::to_string(n) + ' ';
     }
-    bytes.head += SixteenHexDigits(j.newTailDigest) + ' ' + SixteenHexDigits(j.headDigest) + '\n';
+    bytes.head += SixteenHexDigits(j.newTailDigest) + ' ' + SixteenHexDigits(j.headDigest);
+    if (j.RecordsWhatWritesTake()) {
+        bytes.head += ' ' + std::to_string(j.mode) + ' ' + std::to_string(j.capability.size());
+    }
+    bytes.head += '\n';
     bytes.head += j.target;
+    if (j.RecordsWhatWritesTake()) bytes.head += j.capability;
     Digest digest(j.digestKind);
     digest.Add(bytes.head);
     digest.Add(bytes.oldTail);
@@ -278,17 +290,24 @@ std::optional<SaveJournal> DecodeJournal(std::string_view bytes) {
     std::string_view in = body.substr(kMagic.size());
     std::uint64_t targetSize = 0;
     std::uint64_t tailSize = 0;
+    std::uint64_t mode = 0;
+    std::uint64_t capabilitySize = 0;
     if (!TakeNumber(in, j.volume) || !TakeNumber(in, j.fileId) || !TakeNumber(in, j.offset) ||
         !TakeNumber(in, j.oldLength) || !TakeNumber(in, j.newLength) ||
         !TakeNumber(in, targetSize) || !TakeNumber(in, tailSize) ||
         !TakeNumber(in, j.newTailDigest, 16) || !TakeNumber(in, j.headDigest, 16) ||
+        (j.RecordsWhatWritesTake() &&
+         (!TakeNumber(in, mode) || !TakeNumber(in, capabilitySize) || mode > 07777)) ||
         j.oldLength > kMaxFileBytes || j.newLength > kMaxFileBytes || j.offset > j.oldLength ||
         j.offset > j.newLength || tailSize != j.oldLength - j.offset || targetSize > in.size() ||
-        in.size() - targetSize != tailSize) {
+        capabilitySize > in.size() - targetSize ||
+        in.size() - targetSize - capabilitySize != tailSize) {
         return std::nullopt;
     }
+    j.mode = static_cast<std::uint32_t>(mode);
     j.target = std::string(in.substr(0, targetSize));
-    j.oldTail = std::string(in.substr(targetSize));
+    j.capability = std::string(in.substr(targetSize, capabilitySize));
+    j.oldTail = std::string(in.substr(targetSize + capabilitySize));
     return j;
 }
 

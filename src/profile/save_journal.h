@@ -31,9 +31,13 @@ enum class DigestKind { Fnv1a, FourLanes };
 // since (its bytes before `offset` no longer those of `headDigest`, or its size outside the two
 // lengths) is left as it is.
 struct SaveJournal {
-    std::string target;        // the file's path, as the system spells it
-    std::uint64_t volume = 0;  // with `fileId`, which file this is: a file put in the
-    std::uint64_t fileId = 0;  // target's place since then is not touched
+    std::string target;  // the file's path, as the system spells it
+    // The file system holding the file: on POSIX its id from statfs where it has one, which a
+    // remount keeps, else the device number (all that 0.2.0 recorded); on Windows the volume's
+    // serial number. With `fileId`, it names the journal in the state directory.
+    std::uint64_t volume = 0;
+    std::uint64_t fileId = 0;  // which file this is: a file put in the target's place since is
+                               // not touched
     std::uint64_t offset = 0;  // the first byte that the save changes
     std::uint64_t oldLength = 0;
     std::uint64_t newLength = 0;
@@ -42,6 +46,12 @@ struct SaveJournal {
         0;                // of the bytes before `offset`, which the save leaves as they are
     std::string oldTail;  // the old bytes from `offset` to the old end
     DigestKind digestKind = DigestKind::FourLanes;  // of both digests and the journal's own
+    // What the save's first write takes from a POSIX file, as it was before: its mode (the set-id
+    // bits) and its `security.capability` attribute, empty when it had none. Recorded from
+    // version 3 on; a journal of 0.2.0 holds neither.
+    std::uint32_t mode = 0;
+    std::string capability;
+    bool RecordsWhatWritesTake() const { return digestKind == DigestKind::FourLanes; }
 };
 
 // A digest of bytes given in pieces, the same however they are cut.
@@ -96,6 +106,18 @@ std::optional<Difference> FirstDifference(const ReadFileBytes& read, std::uint64
                                           std::span<const std::string_view> pieces,
                                           const FilesOwnBytes& filesOwn = {});
 
+// How the file that the journal is about stands against it.
+enum class JournalledFile {
+    WrittenSince,  // written by another since: left as it is
+    New,           // holds the complete new bytes
+    ToPutBack,     // torn between the old and the new bytes, or still the old ones
+};
+
+// How the file, now `fileSize` bytes, stands against the journal; nullopt when the file cannot be
+// read.
+std::optional<JournalledFile> CompareWithJournal(const SaveJournal& journal, std::uint64_t fileSize,
+                                                 const ReadFileBytes& read);
+
 // Whether the file that the journal is about, now `fileSize` bytes, is torn between the old and the
 // new bytes and is to be put back; nullopt when the file cannot be read.
 std::optional<bool> MustPutBack(const SaveJournal& journal, std::uint64_t fileSize,
@@ -109,8 +131,9 @@ std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64
 std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
                                      std::uint64_t offset);
 
-// The journal as bytes, in the version of its digests: a header line and the target, the old tail (a view of the journal's own,
-// so that the tail is not held twice), and a digest of all of it.
+// The journal as bytes, in the version of its digests: a header line, the target and (from version
+// 3 on) the capability, the old tail (a view of the journal's own, so that the tail is not held
+// twice), and a digest of all of it.
 struct JournalBytes {
     std::string head;
     std::string_view oldTail;

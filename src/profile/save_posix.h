@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <span>
@@ -18,9 +19,10 @@ namespace morvane::profile::posix {
 WriteResult UpdateInPlace(const std::filesystem::path& target, int fd, const struct stat& st,
                           std::span<const std::string_view> pieces);
 
-// Gives the open file its old bytes back as the journal holds them, flushed; false when it could
-// not, and the journal must stay.
-bool PutBack(int fd, const SaveJournal& journal);
+// Gives the open file its old bytes back as the journal holds them, flushed, and what the save's
+// writes took from it as far as the journal's `writer` could have set it; false when the bytes
+// could not be put back, and the journal must stay.
+bool PutBack(int fd, const SaveJournal& journal, uid_t writer = ::geteuid());
 
 // Replays and removes the journals of `target` that a crash left.
 void ReplayJournals(const std::filesystem::path& target);

@@ -18,13 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Opens and locks the journal at `path` when it can be trusted and no running save holds it; the
-// name must still be the file locked, since a save that just ended may have removed it.
-bool OpenJournal(const fs::path& path, Descriptor& fd) {
+// Opens and locks the journal at `path` of the file that `file` describes when it can be trusted
+// and no running save holds it; the name must still be the file locked, since a save that just
+// ended may have removed it.
+bool OpenJournal(const fs::path& path, const struct stat& file, Descriptor& fd) {
     fd.Reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat held {};
     struct stat named {};
-    return fd.valid() && ::fstat(fd.get(), &held) == 0 && TrustworthyJournal(held) &&
+    return fd.valid() && ::fstat(fd.get(), &held) == 0 && TrustworthyJournal(held, file) &&
            static_cast<std::uint64_t>(held.st_size) <= kMaxJournalBytes &&
            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
@@ -43,39 +44,67 @@ bool BornAfter(int fd, const struct stat& journal) {
            (born.stx_btime.tv_sec == written.tv_sec && born.stx_btime.tv_nsec > written.tv_nsec);
 }
 
-// Puts the file right by one journal; true when the journal has done its work and may go. The
-// journal is about the file it names by identity, whatever path its save took to reach it: `fd`
-// and `st` are the file as this start reached it, `fd` invalid when there is none.
+// What the save's writes took from the file (now as `st` describes it), as its journal recorded
+// them before the first write, added to what it has now. Only what the journal's writer could have
+// set itself is taken from the journal: set-id bits from the file's owner or root, capabilities
+// from root. A journal of 0.2.0 records neither.
+StrippedByWrites TakenBySave(int fd, const struct stat& st, const SaveJournal& journal,
+                             uid_t writer) {
+    const StrippedByWrites now(fd, st);
+    if (!journal.RecordsWhatWritesTake()) return now;
+    mode_t mode = now.mode();
+    if (writer == 0 || writer == st.st_uid) mode |= journal.mode & (S_ISUID | S_ISGID);
+    const bool capabilityRecorded = writer == 0 && !journal.capability.empty();
+    return StrippedByWrites(mode, st.st_uid,
+                            capabilityRecorded ? journal.capability : now.capability());
+}
+
+// Puts the file right by one journal that `writer` wrote; true when the journal has done its work
+// and may go. The journal is about the file it names by identity, whatever path its save took to
+// reach it: `fd` and `st` are the file as this start reached it, `fd` invalid when there is none.
 bool Replay(const Descriptor& fd, const struct stat& st, const struct stat& journalSt,
             const std::string& bytes) {
     const auto journal = DecodeJournal(bytes);
     // A torn journal was being written when the save stopped: the file was not touched yet.
     if (!journal) return true;
     if (!fd.valid()) return false;
-    // Another file has taken the place of the one the journal is about: nothing to put back.
-    if (static_cast<std::uint64_t>(st.st_dev) != journal->volume ||
-        static_cast<std::uint64_t>(st.st_ino) != journal->fileId ||
+    // Another file has taken the place of the one the journal is about: nothing to put back. The
+    // volume is no part of this: its device number, all that 0.2.0 recorded, changes with a
+    // remount on many file systems, and the head and lengths tell another file on another volume
+    // apart.
+    if (static_cast<std::uint64_t>(st.st_ino) != journal->fileId ||
         BornAfter(fd.get(), journalSt)) {
         return true;
     }
     std::string buffer;
-    const auto putBack = MustPutBack(
+    const auto state = CompareWithJournal(
         *journal, static_cast<std::uint64_t>(st.st_size),
         [&](std::uint64_t offset, std::size_t length) -> std::optional<std::string_view> {
             if (!ReadAt(fd.get(), static_cast<off_t>(offset), length, buffer)) return std::nullopt;
             return buffer;
         });
-    return putBack && (!*putBack || PutBack(fd.get(), *journal));
+    if (!state) return false;
+    switch (*state) {
+        case JournalledFile::WrittenSince:
+            return true;
+        case JournalledFile::New:
+            // Stopped after its last byte, the save may not have given back what its writes took.
+            TakenBySave(fd.get(), st, *journal, journalSt.st_uid).Restore(fd.get());
+            return ::fsync(fd.get()) == 0;
+        case JournalledFile::ToPutBack:
+            return PutBack(fd.get(), *journal, journalSt.st_uid);
+    }
+    return false;
 }
 
 }  // namespace
 
-bool PutBack(int fd, const SaveJournal& journal) {
+bool PutBack(int fd, const SaveJournal& journal, uid_t writer) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
-    // What these writes strip is given back as the save itself does; the old bytes matter most, so
-    // bits that this user may not set again do not keep the journal.
-    const StrippedByWrites stripped(fd, st);
+    // What the save's writes and these strip is given back; the old bytes matter most, so bits
+    // that this user may not set again do not keep the journal.
+    const StrippedByWrites stripped = TakenBySave(fd, st, journal, writer);
     const std::string_view tail(journal.oldTail);
     if (WriteAt(fd, static_cast<off_t>(journal.offset), std::span(&tail, 1)) != 0 ||
         ::ftruncate(fd, static_cast<off_t>(journal.oldLength)) != 0) {
@@ -92,14 +121,16 @@ void ReplayJournals(const fs::path& target) {
     const bool found = ::lstat(target.c_str(), &named) == 0;
     const bool missing = !found && errno == ENOENT;
     std::vector<fs::path> journals = {JournalBeside(target), JournalNamedByPath(target)};
-    if (found && S_ISREG(named.st_mode)) journals.push_back(JournalInStateDirectory(named));
+    if (found && S_ISREG(named.st_mode)) {
+        journals.push_back(JournalInStateDirectory(VolumeOf(target, named), named));
+    }
     Descriptor file;
     struct stat st {};
     for (const fs::path& journal : journals) {
         Descriptor fd;
         struct stat journalSt {};
         std::string bytes;
-        if (!OpenJournal(journal, fd) || ::fstat(fd.get(), &journalSt) != 0 ||
+        if (!OpenJournal(journal, named, fd) || ::fstat(fd.get(), &journalSt) != 0 ||
             !ReadAt(fd.get(), 0, static_cast<std::size_t>(journalSt.st_size), bytes)) {
             continue;
         }
