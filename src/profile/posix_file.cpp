@@ -262,23 +262,37 @@ fs::path JournalNamedByPath(const fs::path& target) {
 
 namespace {
 
-bool InGroup(uid_t user, gid_t group) {
-    std::vector<char> buffer(16384);
+// The user's entry in the password database, its strings kept in `buffer`.
+std::optional<struct passwd> PasswordEntry(uid_t user, std::vector<char>& buffer) {
+    buffer.resize(16384);
     struct passwd entry {};
     struct passwd* found = nullptr;
     if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
-        return false;
+        return std::nullopt;
     }
+    return entry;
+}
+
+bool InGroup(uid_t user, gid_t group) {
+    std::vector<char> buffer;
+    const auto entry = PasswordEntry(user, buffer);
+    if (!entry) return false;
     std::vector<gid_t> groups(64);
     int count = static_cast<int>(groups.size());
-    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+    if (::getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0) {
         groups.resize(static_cast<std::size_t>(count));
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
+        if (::getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0) return false;
     }
     return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
 }
 
 }  // namespace
+
+std::string UserName(uid_t user) {
+    std::vector<char> buffer;
+    const auto entry = PasswordEntry(user, buffer);
+    return entry ? std::string(entry->pw_name) : "user " + std::to_string(user);
+}
 
 bool MayWrite(uid_t user, const struct stat& file) {
     return user == 0 || user == file.st_uid || (file.st_mode & S_IWOTH) ||

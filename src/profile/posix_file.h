@@ -116,6 +116,9 @@ std::filesystem::path JournalInStateDirectory(std::uint64_t volume, const struct
 // Where Morvane 0.2.0 kept that journal, named by the path: still looked at after an upgrade.
 std::filesystem::path JournalNamedByPath(const std::filesystem::path& target);
 
+// The user's name in the password database, else the number.
+std::string UserName(uid_t user);
+
 // Whether `user` may write the file that `file` describes: its owner and root may, a member of its
 // group where it is group-writable, anyone where it is writable by all.
 bool MayWrite(uid_t user, const struct stat& file);

@@ -298,6 +298,10 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
     Existing old;
     bool missing = false;
     if (auto refused = OpenExisting(*target, old, missing)) return *refused;
+    if (std::string blocked = missing ? "" : posix::WhyAJournalIsInTheWay(*target, old.st);
+        !blocked.empty()) {
+        return WriteResult::Failure(blocked);
+    }
     // Created, replaced or rewritten by another program since it was read: the text made from what
     // was read would undo that program's work.
     if (!AsRead(basis, missing ? nullptr : &old.st)) return FileChangedFailure();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "profile/save_journal.h"
@@ -26,6 +27,11 @@ bool PutBack(int fd, const SaveJournal& journal, uid_t writer = ::geteuid());
 
 // Replays and removes the journals of `target` that a crash left.
 void ReplayJournals(const std::filesystem::path& target);
+
+// Why `target` (as `file` describes it) may not be saved: a journal that a crash left, of a user
+// who may write the file, that this user cannot read and so cannot replay. A save would build its
+// text from the torn bytes and make them permanent. Empty when there is none.
+std::string WhyAJournalIsInTheWay(const std::filesystem::path& target, const struct stat& file);
 
 // Removes the temporary files of `target`'s saves that no running save holds.
 void RemoveStaleTemporaries(const std::filesystem::path& target);

@@ -147,6 +147,22 @@ void ReplayJournals(const fs::path& target) {
     }
 }
 
+std::string WhyAJournalIsInTheWay(const fs::path& target, const struct stat& file) {
+    const fs::path journals[] = {JournalBeside(target), JournalNamedByPath(target),
+                                 JournalInStateDirectory(VolumeOf(target, file), file)};
+    for (const fs::path& journal : journals) {
+        struct stat st {};
+        if (::lstat(journal.c_str(), &st) != 0 || !TrustworthyJournal(st, file)) continue;
+        const Descriptor fd(
+            ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.valid() || errno != EACCES) continue;
+        return "a save of the file by " + UserName(st.st_uid) +
+               " was interrupted, and its journal, " + journal.string() +
+               ", which puts the file right, cannot be read by this user";
+    }
+    return {};
+}
+
 void RemoveStaleTemporaries(const fs::path& target) {
     const fs::path dir = DirectoryOf(target);
     const std::string prefix = TemporaryPrefix(target);

@@ -58,13 +58,23 @@ protected:
     static std::string File() { return fs::absolute("c5ee.ini").string(); }
     // A save in place behind a journal beside the file: its replacement could not keep an
     // attribute.
-    static WriteResult Save() {
+    static WriteResult Save(const char* xpos = "22") {
         fault::FailNext(Operation::CopyAttributes, EPERM);
-        const profile::KeyValue value{"xpos", "22"};
+        const profile::KeyValue value{"xpos", xpos};
         return profile::WriteStrings("Fieldbox", std::span(&value, 1), File());
     }
     // What a read does first: puts right what an interrupted save left.
     static void Read() { profile::ReadString("Fieldbox", "xpos", "", File()); }
+    // A save in place as the user, stopped as by a crash after it wrote the new tail and before it
+    // cut the file to its new length: with a shorter value the file is left torn, with a longer
+    // one holding the whole new text, but not yet given back what the writes took.
+    static void CrashedSave(uid_t user, gid_t group, const char* xpos) {
+        testing::RunAs(user, group, {group}, [xpos] {
+            fault::RunBefore(Operation::Truncate, [] { ::_exit(0); });
+            Save(xpos);
+            return std::string();
+        });
+    }
 
     // A journal that would put "EVIL" over the whole file: what another user could forge.
     static std::string Forged(std::uint64_t offset = 0, std::uint64_t newLength = 0) {
@@ -105,26 +115,43 @@ TEST_F(SaveJournal, ALiveJournalIsLeftToItsSave) {
     }
 }
 
-// Journals that are not the user's own, each left as it is and never replayed; the user's own is.
+// Journals that are not the user's own, each left as it is and never replayed; the user's own is,
+// and so is one of another user who may write the file anyway: a member of its group where it is
+// group-writable, anyone where it is writable by all.
 TEST_F(SaveJournal, OnlyTheUsersOwnJournalIsHonoured) {
     if (::geteuid() != 0) GTEST_SKIP() << "setting up other users' files takes root";
     fs::permissions(dir.path().parent_path(), fs::perms::all);
     // A journal elsewhere, for a link to aim at.
     WriteBytes("elsewhere", Forged());
+    // The user "daemon" and the group of that name, of which it is the only member.
+    constexpr uid_t kDaemon = 1;
     const struct {
         const char* name;
         uid_t journalOwner;  // kNobody stands for the user who reads
         mode_t mode;
         const char* secondLink;
         const char* linkTo;
+        gid_t fileGroup;  // kNoGroup stands for the group of the user who reads
+        mode_t fileMode;
         bool honoured;
     } cases[] = {
-        {"the user's own", kNobody, 0600, nullptr, nullptr, true},
-        {"another user's", 1, 0600, nullptr, nullptr, false},
-        {"group-writable", kNobody, 0620, nullptr, nullptr, false},
-        {"writable by all", kNobody, 0666, nullptr, nullptr, false},
-        {"with a second link", kNobody, 0600, "copy", nullptr, false},
-        {"a symbolic link to a journal", kNobody, 0600, nullptr, "elsewhere", false},
+        {"the user's own", kNobody, 0600, nullptr, nullptr, kNoGroup, 0644, true},
+        {"another user's", kDaemon, 0644, nullptr, nullptr, kNoGroup, 0644, false},
+        {"group-writable", kNobody, 0620, nullptr, nullptr, kNoGroup, 0644, false},
+        {"writable by all", kNobody, 0666, nullptr, nullptr, kNoGroup, 0644, false},
+        {"with a second link", kNobody, 0600, "copy", nullptr, kNoGroup, 0644, false},
+        {"a symbolic link to a journal", kNobody, 0600, nullptr, "elsewhere", kNoGroup, 0644,
+         false},
+        {"a group member's, of a group-writable file", kDaemon, 0644, nullptr, nullptr, kDaemon,
+         0664, true},
+        {"a member's, of a file that only its owner may write", kDaemon, 0644, nullptr, nullptr,
+         kDaemon, 0644, false},
+        {"a non-member's, of a group-writable file", kDaemon, 0644, nullptr, nullptr, kNoGroup,
+         0664, false},
+        {"anyone's, of a file writable by all", kDaemon, 0644, nullptr, nullptr, kNoGroup, 0666,
+         true},
+        {"a member's, group-writable itself", kDaemon, 0664, nullptr, nullptr, kDaemon, 0664,
+         false},
     };
     for (const bool asNobody : {false, true}) {
         const uid_t user = asNobody ? kNobody : 0;
@@ -134,7 +161,8 @@ TEST_F(SaveJournal, OnlyTheUsersOwnJournalIsHonoured) {
             fs::remove("copy");
             WriteBytes("c5ee.ini", kOld);
             ASSERT_EQ(::chown(".", user, user), 0);
-            ASSERT_EQ(::chown("c5ee.ini", user, user), 0);
+            ASSERT_EQ(::chown("c5ee.ini", user, c.fileGroup == kNoGroup ? user : c.fileGroup), 0);
+            ASSERT_EQ(::chmod("c5ee.ini", c.fileMode), 0);
             const uid_t owner = c.journalOwner == kNobody ? user : c.journalOwner;
             if (c.linkTo) {
                 ASSERT_EQ(::chown(c.linkTo, owner, owner), 0);
@@ -234,7 +262,8 @@ TEST_F(SaveJournal, AFileCutWhileItIsSavedIsSavedFromWhatRemains) {
 
 // The journal that a save of kOld to kNew in place leaves when it is stopped, made as the save
 // makes it, for the file as it is now; with FNV-1a, as Morvane 0.2.0 made it.
-std::string JournalOfTheSave(profile::DigestKind kind = profile::DigestKind::FourLanes) {
+std::string JournalOfTheSave(profile::DigestKind kind = profile::DigestKind::FourLanes,
+                             std::uint64_t volumeAdded = 0, std::uint64_t inodeAdded = 0) {
     struct stat st {};
     ::stat("c5ee.ini", &st);
     const std::size_t offset = kOld.find("1\n");
@@ -242,8 +271,8 @@ std::string JournalOfTheSave(profile::DigestKind kind = profile::DigestKind::Fou
     const std::string_view fresh(kNew);
     profile::SaveJournal journal;
     journal.target = profile::JournalTarget("c5ee.ini");
-    journal.volume = static_cast<std::uint64_t>(st.st_dev);
-    journal.fileId = static_cast<std::uint64_t>(st.st_ino);
+    journal.volume = static_cast<std::uint64_t>(st.st_dev) + volumeAdded;
+    journal.fileId = static_cast<std::uint64_t>(st.st_ino) + inodeAdded;
     journal.offset = offset;
     journal.oldLength = kOld.size();
     journal.newLength = kNew.size();
@@ -281,6 +310,35 @@ TEST_F(SaveJournal, TheNextStartPutsBackOnlyAFileTornByTheSave) {
                 std::string(c.name) + (kind == profile::DigestKind::Fnv1a ? ", 0.2.0" : "");
             WriteBytes("c5ee.ini", c.found);
             WriteBytes(kJournal, JournalOfTheSave(kind));
+            fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
+            Read();
+            EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << name;
+            EXPECT_FALSE(Exists(kJournal)) << name;
+        }
+    }
+}
+
+// A journal whose volume is not the file's device number, as a remount may give a file system
+// another one: the inode number, the head and the lengths tell that it is about this file, which
+// is put back. One of another inode number is about another file, which is left as it is.
+TEST_F(SaveJournal, AJournalIsAboutTheFileOfItsInodeNumberWhateverItsVolume) {
+    std::string torn = kOld;
+    torn[kOld.find("1\n")] = '2';
+    const struct {
+        const char* name;
+        std::uint64_t volumeAdded;
+        std::uint64_t inodeAdded;
+        std::string after;
+    } cases[] = {
+        {"another volume", 1, 0, kOld},
+        {"another inode number", 0, 1, torn},
+    };
+    for (const auto kind : {profile::DigestKind::FourLanes, profile::DigestKind::Fnv1a}) {
+        for (const auto& c : cases) {
+            const std::string name =
+                std::string(c.name) + (kind == profile::DigestKind::Fnv1a ? ", 0.2.0" : "");
+            WriteBytes("c5ee.ini", torn);
+            WriteBytes(kJournal, JournalOfTheSave(kind, c.volumeAdded, c.inodeAdded));
             fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
             Read();
             EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << name;
@@ -353,6 +411,113 @@ TEST_F(SaveJournal, ThePutBackKeepsSetIdBitsAndCapabilities) {
             EXPECT_EQ(::getxattr("c5ee.ini", "security.capability", after, sizeof after),
                       static_cast<ssize_t>(sizeof after));
             EXPECT_EQ(std::string(after, after + 20), std::string(capability, capability + 20));
+        }
+    }
+}
+
+// A save in place stopped by a crash after its first write took the set-id bits (of the file's
+// unprivileged owner) or the file capabilities (root's too): the next start gives them back from
+// the journal, whether it puts the torn file back or finds the whole new text.
+TEST_F(SaveJournal, ACrashedSaveInPlaceGetsBackSetIdBitsAndCapabilities) {
+    if (::geteuid() != 0) GTEST_SKIP() << "setting up another user's file takes root";
+    fs::permissions(dir.path().parent_path(), fs::perms::all);
+    ASSERT_EQ(::chown(".", kNobody, kNoGroup), 0);
+    // Version 2 capabilities: effective, CAP_NET_BIND_SERVICE permitted.
+    const std::string capability("\1\0\0\2\0\4\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 20);
+    const struct {
+        const char* name;
+        uid_t user;
+        const char* xpos;
+        std::string after;
+    } cases[] = {
+        {"set-id bits, torn", kNobody, "", kOld},
+        {"set-id bits, the new text whole", kNobody, "22", kNew},
+        {"capabilities, torn", 0, "", kOld},
+        {"capabilities, the new text whole", 0, "22", kNew},
+    };
+    for (const auto& c : cases) {
+        WriteBytes("c5ee.ini", kOld);
+        ASSERT_EQ(::chown("c5ee.ini", c.user, kNoGroup), 0);
+        ASSERT_EQ(::chmod("c5ee.ini", c.user == 0 ? 0775 : 06775), 0);
+        if (c.user == 0 && ::setxattr("c5ee.ini", "security.capability", capability.data(),
+                                      capability.size(), 0) != 0) {
+            continue;  // this file system keeps no file capabilities
+        }
+        CrashedSave(c.user, kNoGroup, c.xpos);
+        ASSERT_TRUE(Exists(kJournal)) << c.name;
+        ASSERT_NE(ReadBytes("c5ee.ini"), kOld) << c.name;
+        testing::RunAs(c.user, kNoGroup, {kNoGroup}, [] {
+            Read();
+            return std::string();
+        });
+        EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << c.name;
+        EXPECT_FALSE(Exists(kJournal)) << c.name;
+        struct stat st {};
+        ::stat("c5ee.ini", &st);
+        EXPECT_EQ(st.st_mode & 07777, c.user == 0 ? 0775u : 06775u) << c.name;
+        if (c.user == 0) {
+            std::string after(64, '\0');
+            const ssize_t size =
+                ::getxattr("c5ee.ini", "security.capability", after.data(), after.size());
+            after.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+            EXPECT_EQ(after, capability) << c.name;
+        }
+    }
+}
+
+// A group member's save in place of a group-writable file of another owner, in a shared directory,
+// stopped by a crash: the owner's next start puts the file back from the member's journal and the
+// owner's save then builds on the old bytes. Where the owner may not read that journal, the owner's
+// save is refused, naming it, and the member's next start puts the file back.
+TEST_F(SaveJournal, TheOwnerPutsBackAFileThatAGroupMembersCrashTore) {
+    if (::geteuid() != 0) GTEST_SKIP() << "setting up other users' files takes root";
+    fs::permissions(dir.path().parent_path(), fs::perms::all);
+    constexpr uid_t kOwner = 1;  // "daemon", who is no member of the group "nogroup"
+    ASSERT_EQ(::chown(".", kOwner, kNoGroup), 0);
+    ASSERT_EQ(::chmod(".", 02775), 0);
+    fs::create_directory("state");
+    fs::permissions("state", fs::perms::all);
+    const auto asOwner = [](bool save) {
+        return testing::RunAs(kOwner, kOwner, {kOwner}, [save] {
+            if (!save) {
+                Read();
+                return std::string("read");
+            }
+            const profile::KeyValue value{"xpos", "3"};
+            const WriteResult result =
+                profile::WriteStrings("Fieldbox", std::span(&value, 1), File());
+            return result ? std::string("saved") : result.reason;
+        });
+    };
+    const std::string savedByOwner = "[Fieldbox]\nxpos=3\n[Other]\na=b\n";
+    for (const bool ownerMayRead : {true, false}) {
+        const std::string name = ownerMayRead ? "readable" : "not readable by the owner";
+        WriteBytes("c5ee.ini", kOld);
+        ASSERT_EQ(::chown("c5ee.ini", kOwner, kNoGroup), 0);
+        ASSERT_EQ(::chmod("c5ee.ini", ownerMayRead ? 0664 : 0660), 0);
+        CrashedSave(kNobody, kNoGroup, "");
+        ASSERT_TRUE(Exists(kJournal)) << name;
+        const std::string torn = ReadBytes("c5ee.ini");
+        ASSERT_NE(torn, kOld) << name;
+        if (ownerMayRead) {
+            asOwner(false);
+            EXPECT_EQ(ReadBytes("c5ee.ini"), kOld) << name;
+            EXPECT_FALSE(Exists(kJournal)) << name;
+            EXPECT_EQ(asOwner(true), "saved") << name;
+            EXPECT_EQ(ReadBytes("c5ee.ini"), savedByOwner) << name;
+        } else {
+            EXPECT_EQ(asOwner(true),
+                      "a save of the file by nobody was interrupted, and its journal, " +
+                          (dir.path() / kJournal).string() +
+                          ", which puts the file right, cannot be read by this user")
+                << name;
+            EXPECT_EQ(ReadBytes("c5ee.ini"), torn) << name;
+            testing::RunAs(kNobody, kNoGroup, {kNoGroup}, [] {
+                Read();
+                return std::string();
+            });
+            EXPECT_EQ(ReadBytes("c5ee.ini"), kOld) << name;
+            EXPECT_FALSE(Exists(kJournal)) << name;
         }
     }
 }
