@@ -111,6 +111,12 @@ int WriteJournal(JournalFile& journalFile, const fs::path& target, const struct 
         why = "the name that its journal needs, " + inState.string() +
               ", is taken by something that is not Morvane's";
     }
+    // A state directory of another user's, as one made by a command run with sudo leaves it.
+    if (error == EACCES || error == EPERM) {
+        if (!besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
+        why = "Morvane's state directory, " + state.string() +
+              ", where the journal of a save in place goes, cannot be written: " + ErrnoText(error);
+    }
     return error;
 }
 

@@ -240,6 +240,34 @@ TEST_F(SaveJournal, ANameTakenByAnotherSendsTheJournalToTheStateDirectory) {
     }
 }
 
+// A file of two links, whose journal goes to the state directory, when that directory is root's
+// (as a command run with sudo leaves it): the journal goes beside the file where its directory
+// takes one, and otherwise the save is refused, naming the state directory.
+TEST_F(SaveJournal, AStateDirectoryOfAnotherUserSendsTheJournalBesideTheFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "setting up another user's directory takes root";
+    fs::permissions(dir.path().parent_path(), fs::perms::all);
+    const fs::path state = dir.path() / "state" / "morvane";
+    fs::create_directories(state);
+    fs::permissions(state, fs::perms::owner_all);
+    fs::permissions(dir.path() / "state", fs::perms::all);
+    fs::create_hard_link("c5ee.ini", "other.ini");
+    ASSERT_EQ(::chown("c5ee.ini", kNobody, kNoGroup), 0);
+    for (const bool dirTakesFiles : {true, false}) {
+        WriteBytes("c5ee.ini", kOld);
+        ASSERT_EQ(::chown(".", dirTakesFiles ? kNobody : 0, kNoGroup), 0);
+        const std::string saved = testing::RunAs(kNobody, kNoGroup, {kNoGroup}, [] {
+            const WriteResult result = Save();
+            return result ? std::string("saved") : result.reason;
+        });
+        EXPECT_EQ(saved, dirTakesFiles ? "saved"
+                                       : "Morvane's state directory, " + state.string() +
+                                             ", where the journal of a save in place goes, "
+                                             "cannot be written: Permission denied");
+        EXPECT_EQ(ReadBytes("other.ini"), dirTakesFiles ? kNew : kOld);
+        EXPECT_FALSE(Exists(kJournal));
+    }
+}
+
 // Another writer cuts a file large enough to be read through a mapping, while it is compared with
 // the new text and after the journal is written: the save neither faults nor writes the zeros
 // that the cut pages read as, and the file ends as what was left of it, with the new value.
