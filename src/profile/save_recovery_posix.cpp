@@ -59,9 +59,10 @@ StrippedByWrites TakenBySave(int fd, const struct stat& st, const SaveJournal& j
                             capabilityRecorded ? journal.capability : now.capability());
 }
 
-// Puts the file right by one journal that `writer` wrote; true when the journal has done its work
-// and may go. The journal is about the file it names by identity, whatever path its save took to
-// reach it: `fd` and `st` are the file as this start reached it, `fd` invalid when there is none.
+// Puts the file right by one journal, whose owner wrote it; true when the journal has done its
+// work and may go. The journal is about the file it names by identity, whatever path its save took
+// to reach it: `fd` and `st` are the file as this start reached it, `fd` invalid when there is
+// none.
 bool Replay(const Descriptor& fd, const struct stat& st, const struct stat& journalSt,
             const std::string& bytes) {
     const auto journal = DecodeJournal(bytes);
