@@ -35,9 +35,23 @@ void ReplaceByRename(const std::string& bytes) {
 
 // Rewrites the file at its size and sets its modification time back, as `rsync -t --inplace` does.
 void RewriteKeepingTheTime(const std::string& bytes) {
+#ifdef _WIN32
+    // std::filesystem sets the time here to the second only; the file's own call keeps all of it.
+    const HANDLE file =
+        CreateFileW(L"c5ee.ini", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME written{};
+    DWORD done = 0;
+    EXPECT_TRUE(GetFileTime(file, nullptr, nullptr, &written) &&
+                WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+                SetFileTime(file, nullptr, nullptr, &written));
+    CloseHandle(file);
+#else
     const auto modified = fs::last_write_time("c5ee.ini");
     WriteBytes("c5ee.ini", bytes);
     fs::last_write_time("c5ee.ini", modified);
+#endif
 }
 
 WriteResult SaveXpos5() {
@@ -56,6 +70,7 @@ TEST(SaveAfterRead, AFileThatChangedSinceItWasReadIsReadAgain) {
         When when;
         std::function<void()> otherProgram;
         std::string expected;
+        bool renamesOver = false;  // the other program saves by a rename over the file
     } cases[] = {
         {"created after a read that found none", false, When::BeforeTheSave,
          [] { WriteBytes("c5ee.ini", kTheirs); }, kTheirsSaved},
@@ -68,7 +83,7 @@ TEST(SaveAfterRead, AFileThatChangedSinceItWasReadIsReadAgain) {
         {"removed", true, When::BeforeTheSave, [] { fs::remove("c5ee.ini"); },
          "[Fieldbox]\r\nxpos=5\r\n"},
         {"replaced by a rename just before the flush", true, When::BeforeTheFlush,
-         [] { ReplaceByRename(kTheirs); }, kTheirsSaved},
+         [] { ReplaceByRename(kTheirs); }, kTheirsSaved, true},
         {"cut just before the flush", true, When::BeforeTheFlush,
          [] { fs::resize_file("c5ee.ini", std::string_view("[Fieldbox]\r\nxpos=1\r\n").size()); },
          "[Fieldbox]\r\nxpos=5\r\n"},
@@ -79,6 +94,12 @@ TEST(SaveAfterRead, AFileThatChangedSinceItWasReadIsReadAgain) {
             way == &testing::kReplace ? fault::Operation::Flush : fault::Operation::FlushJournal;
         for (const auto& c : cases) {
             if (!c.existsAtRead && way != &testing::kReplace) continue;
+#ifdef _WIN32
+            // Windows refuses a rename over a file that is open, as an update in place holds it.
+            if (c.when == When::BeforeTheFlush && c.renamesOver && way != &testing::kReplace) {
+                continue;
+            }
+#endif
             ScratchDirectory dir;
             if (c.existsAtRead) {
                 WriteBytes("c5ee.ini", kRead);
