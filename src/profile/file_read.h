@@ -16,7 +16,8 @@ namespace morvane::profile {
 inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
 
 // Which file a read found, and how it stood then: its identity (device and inode; on Windows the
-// volume's serial number and the file's index), its size and its time of last modification. A
+// volume's serial number and the file's index), its size, its time of last modification and its
+// change time, which every write moves and which, unlike the first, no writer can set back. A
 // save compares it with the file it is about to write, to tell whether that is still the file its
 // text was made from.
 struct FileStamp {
@@ -24,6 +25,7 @@ struct FileStamp {
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // in the platform's own units
+    std::int64_t changed = 0;   // likewise
     bool operator==(const FileStamp&) const = default;
 };
 

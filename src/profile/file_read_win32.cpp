@@ -11,12 +11,25 @@ namespace morvane::profile {
 
 std::optional<FileStamp> win32::StampOf(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandle(file, &info) ||
+        !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+        return std::nullopt;
+    }
     const auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
     return FileStamp{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
                      join(info.nFileSizeHigh, info.nFileSizeLow),
                      static_cast<std::int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
-                                                    info.ftLastWriteTime.dwLowDateTime))};
+                                                    info.ftLastWriteTime.dwLowDateTime)),
+                     basic.ChangeTime.QuadPart};
+}
+
+bool win32::StillNamesFile(const std::wstring& path, const FileStamp& expected, HANDLE held) {
+    const Handle named(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!named.valid() || StampOf(named.get()) != expected) return false;
+    return held == INVALID_HANDLE_VALUE || StampOf(held) == expected;
 }
 
 namespace {

@@ -45,9 +45,12 @@ DWORD Injected(Operation operation, Call call) {
 // A replacement that would lose something of the old file gives way to an update in place.
 constexpr std::optional<WriteResult> kUpdateInPlace = std::nullopt;
 
-// Writes a new file beside the old one and puts it in its place.
+// Writes a new file beside the old one and puts it in its place. `asOpened` is how the old file
+// stood when the save opened it: where the name no longer leads to that, another program saved
+// meanwhile, and its file is kept.
 std::optional<WriteResult> Replace(const NativePath& target, const win32::FileIdentity* old,
-                                   std::span<const std::string_view> pieces) {
+                                   std::span<const std::string_view> pieces,
+                                   const FileStamp* asOpened = nullptr) {
     win32::RemoveStaleTemporaries(target);
     const std::wstring path = win32::Wide(target.utf8());
     const std::wstring temp = win32::Wide(
@@ -93,7 +96,10 @@ std::optional<WriteResult> Replace(const NativePath& target, const win32::FileId
     // ReplaceFileW gives the new file the old one's ACL, attributes, alternate streams and
     // creation time.
     // What the replacement needs of the old file is asked for first, and waited for: a failed
-    // ReplaceFileW may leave a backup copy of its own behind (Wine's does).
+    // ReplaceFileW may leave a backup copy of its own behind (Wine's does). The flush and that wait
+    // take long enough for another program to save meanwhile: a last look just before the
+    // replacement keeps its file.
+    bool changed = false;
     error = Injected(Operation::Rename, [&] {
         const DWORD held = Retrying([&] {
             const Handle probe(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
@@ -102,11 +108,19 @@ std::optional<WriteResult> Replace(const NativePath& target, const win32::FileId
             return probe.valid() ? DWORD{0} : GetLastError();
         });
         if (held) return held;
+        if (asOpened && !win32::StillNamesFile(path, *asOpened)) {
+            changed = true;
+            return DWORD{ERROR_FILE_INVALID};
+        }
         return ReplaceFileW(path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                             nullptr, nullptr)
                    ? DWORD{0}
                    : GetLastError();
     });
+    if (changed) {
+        DeleteFileW(temp.c_str());
+        return FileChangedFailure();
+    }
     // A file system that cannot replace keeping everything: the file is written in place.
     if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
         error == ERROR_INVALID_PARAMETER) {
@@ -157,15 +171,15 @@ WriteResult SaveFile(const NativePath& target, std::span<const std::string_view>
         return WriteResult::Failure("it is not a regular file");
     // Replaced or rewritten by another program since it was read: the text made from what was
     // read would undo that program's work.
-    if (basis.expect == SaveBasis::Expect::SameFile) {
-        const auto stamp = win32::StampOf(file.get());
-        if (!stamp) return Failure(GetLastError());
-        if (*stamp != basis.stamp) return FileChangedFailure();
+    const auto stamp = win32::StampOf(file.get());
+    if (!stamp) return Failure(GetLastError());
+    if (basis.expect == SaveBasis::Expect::SameFile && *stamp != basis.stamp) {
+        return FileChangedFailure();
     }
     // A second hard link would keep the old bytes if a new file took this name.
     if (identity->links == 1) {
         file.Close();
-        if (auto replaced = Replace(target, &*identity, pieces)) return *replaced;
+        if (auto replaced = Replace(target, &*identity, pieces, &*stamp)) return *replaced;
         error = Failed(Operation::OpenExisting, [&] {
             file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

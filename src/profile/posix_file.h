@@ -53,6 +53,11 @@ int Failure(fault::Operation operation, Call call) {
 // Which file `st` describes, and how it stands.
 FileStamp StampOf(const struct stat& st);
 
+// True when `path` itself (not a link to it) still names the open file `fd` and both stand as
+// `expected` says: the last look before the file is replaced or overwritten, at the name as well
+// as at the descriptor, since another program may have renamed a file of its own over the name.
+bool StillNamesFile(const std::filesystem::path& path, int fd, const FileStamp& expected);
+
 // An open file that the kernel can copy bytes from: `bytes` shows it from its start on.
 struct CopySource {
     int fd = -1;

@@ -239,6 +239,12 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     // A crash after the first write leaves the file without them: the journal gives them back.
     journal.mode = static_cast<std::uint32_t>(stripped.mode());
     journal.capability = stripped.capability();
+    // Trying the file capabilities moves the change time: the last look before the overwrite
+    // expects the file as it was opened in all else.
+    FileStamp expected = StampOf(st);
+    struct stat tried {};
+    if (::fstat(fd, &tried) != 0) return WriteResult::Failure(ErrnoText(errno));
+    expected.changed = StampOf(tried).changed;
     const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
     journal.newTailDigest = DigestOf(tail);
 
@@ -278,6 +284,10 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     }
     const off_t newLength = static_cast<off_t>(journal.newLength);
     off_t at = static_cast<off_t>(journal.offset);
+    // The journal's flush took long enough for another program to save meanwhile, by a rename of
+    // its own over the name or by a write: a last look, before the file's first byte changes,
+    // keeps its work.
+    if (!StillNamesFile(target, fd, expected)) return FileChangedFailure();
     error = ForEachChunk(*newTail, journalFile.descriptor(), [&](std::string_view chunk) {
         const int failed = WriteAt(fd, at, std::span(&chunk, 1), Operation::WriteInPlace);
         at += static_cast<off_t>(chunk.size());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "profile/file_read_win32.h"
 #include "profile/file_system.h"
 #include "profile/save_journal.h"
 #include "profile/save_win32.h"
@@ -182,6 +183,8 @@ void ReplayJournals(const NativePath& path) {
 
 WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdentity& identity,
                           std::span<const std::string_view> pieces, bool journalBeside) {
+    const auto asOpened = StampOf(file);
+    if (!asOpened) return Failure(GetLastError());
     SaveJournal journal;
     journal.target = JournalTarget(target);
     journal.volume = identity.volume;
@@ -219,6 +222,10 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
         return WriteResult::Failure("another save of the file is under way");
     if (error) return Failure(error);
 
+    // The journal's flush took long enough for another program to save meanwhile, by a rename of
+    // its own over the name or by a write: a last look, before the file's first byte changes,
+    // keeps its work.
+    if (!StillNamesFile(Wide(target.utf8()), *asOpened, file)) return FileChangedFailure();
     error = WriteAt(file, journal.offset, tail, Operation::WriteInPlace);
     if (!error) {
         error = Failed(Operation::Truncate, [&] { return SetLength(file, journal.newLength); });

@@ -75,10 +75,9 @@ public:
     int fd() const { return fd_.get(); }
     int error() const { return error_; }
 
-    // Gives an unnamed file its temporary name, still locked, then renames it over `target`; a
-    // file that is to be new fails with EEXIST where `target` has appeared meanwhile.
-    int RenameOver(const fs::path& target, bool mayReplace) {
-        int error = posix::Failure(Operation::LinkTemporary, [&] {
+    // Gives an unnamed file its temporary name, still locked: the errno value, or 0.
+    int Name() {
+        return posix::Failure(Operation::LinkTemporary, [&] {
             if (!name_.empty()) return true;
             const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
             for (int attempt = 0; attempt < 100; ++attempt) {
@@ -92,8 +91,11 @@ public:
             }
             return false;
         });
-        if (error) return error;
-        error = posix::Failure(Operation::Rename, [&] {
+    }
+    // Renames the named file over `target`; a file that is to be new fails with EEXIST where
+    // `target` has appeared meanwhile.
+    int RenameOver(const fs::path& target, bool mayReplace) {
+        const int error = posix::Failure(Operation::Rename, [&] {
             if (mayReplace) return ::rename(name_.c_str(), target.c_str()) == 0;
             if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
                 0) {
@@ -249,6 +251,13 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
     }
     if ((error = posix::Failure(Operation::Flush, [&] { return ::fsync(temp.fd()) == 0; }))) {
         return WriteResult::Failure(ErrnoText(error));
+    }
+    if ((error = temp.Name())) return WriteResult::Failure(ErrnoText(error));
+    // The flush took long enough for another program to save meanwhile, by a rename of its own
+    // over the name or by a write: a last look just before the rename keeps its file.
+    if (old && (!posix::StillNamesFile(target, old->fd.get(), posix::StampOf(old->st)) ||
+                !SourceUnchanged(basis, old))) {
+        return FileChangedFailure();
     }
     if ((error = temp.RenameOver(target, old != nullptr))) {
         // The save was made from the file's absence: what another program wrote since is kept,
