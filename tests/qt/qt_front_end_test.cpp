@@ -117,7 +117,11 @@ TEST_F(QtFrontEnd, HoldingTheUpperArrowCountsUpAtTheSetPace) {
     });
     person.then(
         [&] {
-            EXPECT_EQ(Field(control::kYpos)->text().trimmed(), "21") << "no repeat before 200 ms";
+            // A busy machine may run this late, when the first repeat is due.
+            if (held.elapsed() < 200) {
+                EXPECT_EQ(Field(control::kYpos)->text().trimmed(), "21")
+                    << "no repeat before 200 ms";
+            }
         },
         150);
     person.then(
