@@ -30,10 +30,6 @@ struct GuardedRange {
     std::atomic<char*> begin{nullptr};
     std::atomic<char*> end{nullptr};
     std::atomic<bool> cut{false};
-    // Which file is mapped, and its size then: a save tells by them which bytes are the file's own.
-    std::atomic<std::uint64_t> volume{0};
-    std::atomic<std::uint64_t> fileId{0};
-    std::atomic<std::size_t> size{0};
 };
 
 GuardedRange guardedRanges[8];
@@ -112,8 +108,7 @@ GuardedRange* TakeRange() {
 }
 
 // A mapping that owns `fd` once it is made; nullptr where there is none, for a plain read instead.
-std::unique_ptr<GuardedMapping> Map(int fd, const struct stat& st) {
-    const auto size = static_cast<std::size_t>(st.st_size);
+std::unique_ptr<GuardedMapping> Map(int fd, std::size_t size) {
     InstallGuard();
     GuardedRange* range = TakeRange();
     if (!range) return nullptr;
@@ -128,9 +123,6 @@ std::unique_ptr<GuardedMapping> Map(int fd, const struct stat& st) {
     }
     char* const begin = static_cast<char*>(base);
     range->cut = false;
-    range->volume = static_cast<std::uint64_t>(st.st_dev);
-    range->fileId = static_cast<std::uint64_t>(st.st_ino);
-    range->size = size;
     range->end = begin + (size + static_cast<std::size_t>(pageSize) - 1) /
                              static_cast<std::size_t>(pageSize) *
                              static_cast<std::size_t>(pageSize);
@@ -139,33 +131,6 @@ std::unique_ptr<GuardedMapping> Map(int fd, const struct stat& st) {
 }
 
 }  // namespace
-
-std::optional<std::uint64_t> posix::MappedOffset(std::string_view bytes, const struct stat& file) {
-    const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
-    for (const GuardedRange& range : guardedRanges) {
-        const auto begin = reinterpret_cast<std::uintptr_t>(range.begin.load());
-        if (begin == 0 || range.cut || range.volume != static_cast<std::uint64_t>(file.st_dev) ||
-            range.fileId != static_cast<std::uint64_t>(file.st_ino) || at < begin ||
-            at - begin > range.size || bytes.size() > range.size - (at - begin)) {
-            continue;
-        }
-        return at - begin;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string_view> posix::MappedBytes(const struct stat& file, std::uint64_t offset,
-                                                   std::uint64_t length) {
-    for (const GuardedRange& range : guardedRanges) {
-        char* const begin = range.begin.load();
-        if (begin && !range.cut && range.volume == static_cast<std::uint64_t>(file.st_dev) &&
-            range.fileId == static_cast<std::uint64_t>(file.st_ino) && offset <= range.size &&
-            length <= range.size - offset) {
-            return std::string_view(begin + offset, static_cast<std::size_t>(length));
-        }
-    }
-    return std::nullopt;
-}
 
 FileRead ReadRegularFile(const NativePath& path, ReadMethod method) {
     const int opened = ::open(path.utf8().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -181,7 +146,7 @@ FileRead ReadRegularFile(const NativePath& path, ReadMethod method) {
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > kMaxFileBytes) return {ReadStatus::TooLarge, {}, TooLargeReason(size)};
     if (method == ReadMethod::MapLargeFiles && size >= kMapFrom) {
-        if (auto mapping = Map(fd.get(), st)) {
+        if (auto mapping = Map(fd.get(), static_cast<std::size_t>(size))) {
             // The mapping keeps it, to see whether the file changes size, and for a save to copy
             // the unchanged bytes from.
             fd.release();

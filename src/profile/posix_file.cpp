@@ -41,19 +41,25 @@ bool StillNamesFile(const std::filesystem::path& path, int fd, const FileStamp& 
            StampOf(named) == expected && StampOf(held) == expected;
 }
 
+std::optional<std::uint64_t> OffsetWithin(std::string_view bytes, std::string_view piece) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(piece.data());
+    if (piece.size() > bytes.size() || at < begin || at - begin > bytes.size() - piece.size()) {
+        return std::nullopt;
+    }
+    return at - begin;
+}
+
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
 
 // Where `piece` starts in the source's file, when all of it lies within the source's bytes.
 std::optional<off_t> OffsetIn(const CopySource& source, std::string_view piece) {
-    const auto begin = reinterpret_cast<std::uintptr_t>(source.bytes.data());
-    const auto at = reinterpret_cast<std::uintptr_t>(piece.data());
-    if (source.fd < 0 || piece.size() > source.bytes.size() || at < begin ||
-        at - begin > source.bytes.size() - piece.size()) {
-        return std::nullopt;
-    }
-    return static_cast<off_t>(at - begin);
+    if (source.fd < 0) return std::nullopt;
+    const auto at = OffsetWithin(source.bytes, piece);
+    if (!at) return std::nullopt;
+    return static_cast<off_t>(*at);
 }
 
 // The errors of a kernel that cannot copy between these two files (other file systems, a file

@@ -79,14 +79,8 @@ int WriteAt(int fd, off_t offset, std::span<const std::string_view> pieces,
 // `length` bytes from `offset` on; false with errno set when they cannot all be read.
 bool ReadAt(int fd, off_t offset, std::size_t length, std::string& out);
 
-// Where `bytes` lie in `file` when they are a view of a live read-only mapping of it that the read
-// path made and that no cut has zeroed: they are then the very bytes of the file there, as it is
-// now, which need not be read again to be compared.
-std::optional<std::uint64_t> MappedOffset(std::string_view bytes, const struct stat& file);
-// The `length` bytes of `file` from `offset` on, as such a mapping views them; nullopt where none
-// does.
-std::optional<std::string_view> MappedBytes(const struct stat& file, std::uint64_t offset,
-                                            std::uint64_t length);
+// Where `piece` starts within `bytes`, when all of it lies there; nullopt otherwise.
+std::optional<std::uint64_t> OffsetWithin(std::string_view bytes, std::string_view piece);
 
 // The file that `path` finally names once its symbolic links are followed, each only where the
 // kernel's protected-symlinks rule would let this user follow it; nullopt with the reason when a

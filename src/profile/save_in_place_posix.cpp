@@ -136,11 +136,11 @@ struct Stretch {
 // file was cut since it was mapped.
 std::optional<std::vector<Stretch>> FromTheOldTail(std::span<const std::string_view> tail,
                                                    const SaveJournal& journal,
-                                                   const struct stat& st,
+                                                   std::string_view mapped,
                                                    std::uint64_t tailInJournal) {
     std::vector<Stretch> stretches;
     for (std::string_view piece : tail) {
-        const auto at = MappedOffset(piece, st);
+        const auto at = OffsetWithin(mapped, piece);
         if (!at || *at + piece.size() <= journal.offset) {
             stretches.push_back({piece, std::nullopt, piece.size()});
             continue;
@@ -189,7 +189,7 @@ int ForEachChunk(std::span<const Stretch> stretches, int journal, Use use) {
 }  // namespace
 
 WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
-                          std::span<const std::string_view> pieces) {
+                          std::span<const std::string_view> pieces, std::string_view mapped) {
     SaveJournal journal;
     journal.target = JournalTarget(target.string());
     journal.volume = VolumeOf(fd, st);
@@ -198,7 +198,8 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     journal.newLength = TotalSize(pieces);
     // Read, not mapped: a file that another writer cuts meanwhile reads short instead of faulting.
     // Only pieces that view the read path's mapping of this file where they lie are not read: they
-    // are the file's bytes there, and its guard turns a cut into zeros, which the size shows later.
+    // are the file's bytes there, and its guard turns a cut into zeros, which the size or the last
+    // look before the overwrite shows later.
     std::string buffer;
     const ReadFileBytes read = [&](std::uint64_t offset,
                                    std::size_t length) -> std::optional<std::string_view> {
@@ -206,7 +207,7 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
         return buffer;
     };
     const FilesOwnBytes filesOwn = [&](std::string_view piece, std::uint64_t offset) {
-        return MappedOffset(piece, st) == offset;
+        return OffsetWithin(mapped, piece) == offset;
     };
     // The old tail is viewed where the read path mapped the file, else read: the journal is then
     // written without a copy of it.
@@ -217,8 +218,8 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
         journal.offset = difference->offset;
         journal.headDigest = difference->headDigest;
         const std::uint64_t tailLength = journal.oldLength - journal.offset;
-        if (const auto mapped = MappedBytes(st, journal.offset, tailLength)) {
-            oldTail = *mapped;
+        if (!mapped.empty()) {
+            oldTail = mapped.substr(static_cast<std::size_t>(journal.offset));
             return true;
         }
         if (!ReadAt(fd, static_cast<off_t>(journal.offset), static_cast<std::size_t>(tailLength),
@@ -252,11 +253,11 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     std::string why;
     const JournalBytes journalBytes = EncodeJournal(journal, oldTail);
     // A cut while the journal's digest read the old tail in the mapping put zeros in place of
-    // what was cut: no journal is written of those. A cut after it fails the journal's write.
+    // what was cut: no journal is written of those. A cut after it fails the journal's write, and
+    // one made good again meanwhile, the last look before the overwrite.
     struct stat now {};
     if (oldTail.data() != journal.oldTail.data() &&
-        (!MappedBytes(st, journal.offset, oldTail.size()) || ::fstat(fd, &now) != 0 ||
-         now.st_size != st.st_size)) {
+        (::fstat(fd, &now) != 0 || now.st_size != st.st_size)) {
         return FileChangedFailure();
     }
     if ((error = WriteJournal(journalFile, target, st, journal, journalBytes, why))) {
@@ -268,7 +269,7 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     // The pieces may view the read path's mapping of this very file, whose bytes from the offset
     // on are about to be overwritten: those are written from the old tail in the journal instead,
     // so that no byte is read once it changed and the new tail needs no copy of its own.
-    const auto newTail = FromTheOldTail(tail, journal, st, journalBytes.head.size());
+    const auto newTail = FromTheOldTail(tail, journal, mapped, journalBytes.head.size());
     // Pieces viewed in a mapping read as zeros where another writer cut the file meanwhile: such a
     // tail is not written, and the caller reads the file again. A cut before the tail's digest
     // shows in the file's size; a cut or a write after it, in the digest of what is written.

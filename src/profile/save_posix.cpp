@@ -325,7 +325,10 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
         posix::RemoveStaleTemporaries(*target);
         if (auto replaced = Replace(*target, &old, pieces, basis)) return *replaced;
     }
-    return posix::UpdateInPlace(*target, old.fd.get(), old.st, pieces);
+    // The read's descriptor is kept only by a mapping, and the file is the one mapped as it was.
+    const bool mapped = basis.expect == SaveBasis::Expect::SameFile && basis.descriptor >= 0;
+    return posix::UpdateInPlace(*target, old.fd.get(), old.st, pieces,
+                                mapped ? basis.bytes : std::string_view());
 }
 
 }  // namespace morvane::profile
