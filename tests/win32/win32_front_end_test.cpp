@@ -18,6 +18,7 @@
 #include "ui/position_messages.h"
 #include "ui/position_procedure.h"
 #include "ui/position_window.h"
+#include "win32/win32_controls.h"
 #include "win32/win32_geometry.h"
 #include "win32/win32_person.h"
 
@@ -34,14 +35,6 @@ constexpr const char* kFour = testing::kFourValues;
 
 using ObservedBackend = testing::ObservedBackend<win32::Win32Backend>;
 
-std::wstring Text(HWND hwnd) {
-    wchar_t buffer[256] = {};
-    GetWindowTextW(hwnd, buffer, 256);
-    std::wstring text = buffer;
-    text.erase(0, text.find_first_not_of(L' '));
-    return text;
-}
-
 class Win32FrontEnd : public ::testing::Test {
 protected:
     void RunMain() {
@@ -52,10 +45,7 @@ protected:
         EXPECT_TRUE(person.done()) << "the window closed before the person was done";
         EXPECT_TRUE(errors.PROCNAMES.empty());
     }
-    static void Key(WPARAM key) {
-        PostMessageW(GetFocus(), WM_KEYDOWN, key, 0);
-        PostMessageW(GetFocus(), WM_KEYUP, key, 0);
-    }
+    static void Key(WPARAM key) { testing::PostKeyPress(key); }
     static void Type(const char* characters) {
         for (const char* c = characters; *c; ++c)
             PostMessageW(GetFocus(), WM_CHAR, static_cast<WPARAM>(*c), 0);
@@ -159,7 +149,7 @@ TEST_F(Win32FrontEnd, ADoubleClickSelectsTheNumberAndInputMethodCharactersGoThro
     });
     person.then([&] {
         EXPECT_EQ(backend.beeps, 2);
-        EXPECT_EQ(Text(backend.control(control::kWidth)), L"7");
+        EXPECT_EQ(testing::ShownText(backend.control(control::kWidth)), L"7");
         Key(VK_ESCAPE);
     });
     RunMain();

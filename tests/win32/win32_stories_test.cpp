@@ -9,6 +9,7 @@
 #include "platform/win32/win32_text.h"
 #include "support/observed_backend.h"
 #include "support/story_expectations.h"
+#include "win32/win32_controls.h"
 #include "win32/win32_person.h"
 
 namespace morvane {
@@ -68,14 +69,6 @@ void HoldModifier(int key, bool down) {
     SetKeyboardState(state);
 }
 
-std::string FieldText(HWND hwnd) {
-    wchar_t buffer[64] = {};
-    GetWindowTextW(hwnd, buffer, 64);
-    std::wstring text = buffer;
-    text.erase(0, text.find_first_not_of(L' '));
-    return win32::Narrow(text);
-}
-
 class Win32Driver : public testing::StoryDriver {
 public:
     void type(const std::string& text) override {
@@ -91,8 +84,7 @@ public:
         person_.then(
             [vk] {
                 if (vk.modifier) HoldModifier(vk.modifier, true);
-                PostMessageW(GetFocus(), WM_KEYDOWN, vk.key, 0);
-                PostMessageW(GetFocus(), WM_KEYUP, vk.key, 0);
+                testing::PostKeyPress(vk.key);
             },
             30, "a key press");
         if (vk.modifier) {
@@ -121,8 +113,7 @@ public:
             [] {
                 ASSERT_NE(FindWindowW(L"MorvaneMessage", nullptr), nullptr)
                     << "no message dialog to dismiss";
-                PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
-                PostMessageW(GetFocus(), WM_KEYUP, VK_RETURN, 0);
+                testing::PostKeyPress(VK_RETURN);
             },
             30, "dismissing the message");
     }
@@ -137,9 +128,9 @@ public:
     void look(int control) override {
         person_.then(
             [this, control] {
-                seen_.looks.push_back(control
-                                          ? FieldText(backend_.control(control))
-                                          : "focus " + std::to_string(GetDlgCtrlID(GetFocus())));
+                seen_.looks.push_back(
+                    control ? win32::Narrow(testing::ShownText(backend_.control(control)))
+                            : "focus " + std::to_string(GetDlgCtrlID(GetFocus())));
             },
             30, "a look at the window");
     }

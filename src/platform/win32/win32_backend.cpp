@@ -115,7 +115,7 @@ void Win32Backend::createWindow(const NativeWindow& native) {
                         [this] {
                             if (sink_) sink_->arrowReleased();
                         });
-                    button->create(window_, {});
+                    button->create(window_);
                     arrows_.emplace(number, std::move(button));
                 }
                 break;

@@ -17,12 +17,10 @@ ArrowButton::ArrowButton(int direction, std::function<void()> pressed,
                          std::function<void()> released)
     : direction_(direction), pressed_(std::move(pressed)), released_(std::move(released)) {}
 
-HWND ArrowButton::create(HWND parent, const Rect& bounds) {
+void ArrowButton::create(HWND parent) {
     RegisterWindowClass(kArrowClass, Procedure, false);
-    window_ = CreateWindowExW(0, kArrowClass, L"", WS_CHILD | WS_VISIBLE, bounds.x, bounds.y,
-                              bounds.width, bounds.height, parent, nullptr,
-                              GetModuleHandleW(nullptr), this);
-    return window_;
+    window_ = CreateWindowExW(0, kArrowClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+                              nullptr, GetModuleHandleW(nullptr), this);
 }
 
 LRESULT CALLBACK ArrowButton::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -18,8 +18,8 @@ public:
     ArrowButton(const ArrowButton&) = delete;
     ArrowButton& operator=(const ArrowButton&) = delete;
 
-    // The button's child window, in the parent's client pixels.
-    HWND create(HWND parent, const Rect& bounds);
+    // Makes the button's child window; placing it is the layout's.
+    void create(HWND parent);
     HWND window() const { return window_; }
     int direction() const { return direction_; }
 
