@@ -113,6 +113,7 @@ void Digest::AddStripes(std::string_view& bytes) {
 }
 
 void Digest::Add(std::string_view bytes) {
+    if (bytes.empty()) return;  // an empty view may have no storage at all
     if (kind_ == DigestKind::Fnv1a) return AddFnv1a(bytes);
     total_ += bytes.size();
     if (pendingSize_ > 0) {
