@@ -55,12 +55,11 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
 
-// Where `piece` starts in the source's file, when all of it lies within the source's bytes.
-std::optional<off_t> OffsetIn(const CopySource& source, std::string_view piece) {
-    if (source.fd < 0) return std::nullopt;
-    const auto at = OffsetWithin(source.bytes, piece);
-    if (!at) return std::nullopt;
-    return static_cast<off_t>(*at);
+// Where `piece` starts in the source's file, when all of it lies within the source's bytes; -1
+// otherwise.
+off_t OffsetIn(const CopySource& source, std::string_view piece) {
+    const auto at = source.fd < 0 ? std::nullopt : OffsetWithin(source.bytes, piece);
+    return at ? static_cast<off_t>(*at) : -1;
 }
 
 // The errors of a kernel that cannot copy between these two files (other file systems, a file
@@ -76,13 +75,13 @@ int WriteAt(int fd, off_t offset, std::span<const std::string_view> pieces,
             std::optional<fault::Operation> operation, const CopySource& source) {
     bool kernelCopies = source.fd >= 0;
     for (std::string_view piece : pieces) {
-        std::optional<off_t> from = kernelCopies ? OffsetIn(source, piece) : std::nullopt;
+        off_t from = kernelCopies ? OffsetIn(source, piece) : -1;
         while (!piece.empty()) {
             if (const int injected = operation ? fault::Inject(*operation) : 0) return injected;
             const std::size_t chunk = std::min(piece.size(), kChunk);
             std::size_t done = 0;
-            while (from && done < chunk) {
-                off_t in = *from + static_cast<off_t>(done);
+            while (from >= 0 && done < chunk) {
+                off_t in = from + static_cast<off_t>(done);
                 off_t out = offset + static_cast<off_t>(done);
                 const ssize_t n = ::copy_file_range(source.fd, &in, fd, &out, chunk - done, 0);
                 if (n > 0) {
@@ -91,7 +90,7 @@ int WriteAt(int fd, off_t offset, std::span<const std::string_view> pieces,
                     return kSourceCut;
                 } else if (CannotCopyHere(errno)) {
                     kernelCopies = false;
-                    from.reset();
+                    from = -1;
                 } else if (errno != EINTR) {
                     return errno;
                 }
@@ -104,7 +103,7 @@ int WriteAt(int fd, off_t offset, std::span<const std::string_view> pieces,
             }
             piece.remove_prefix(chunk);
             offset += static_cast<off_t>(chunk);
-            if (from) *from += static_cast<off_t>(chunk);
+            if (from >= 0) from += static_cast<off_t>(chunk);
         }
     }
     return 0;
