@@ -6,12 +6,33 @@
 #include <charconv>
 #include <cstring>
 
+#include "profile/parallel.h"
+
 namespace morvane::profile {
 namespace {
 
-// Version 3 digests with four lanes; version 2, of Morvane 0.2.0, with FNV-1a.
-constexpr std::string_view kMagic = "morvane save journal 3\n";
+// Version 4 digests by segments; version 3, of Morvane 0.3.0, with four lanes; version 2, of
+// 0.2.0, with FNV-1a.
+constexpr std::string_view kMagic = "morvane save journal 4\n";
+constexpr std::string_view kMagicFourLanes = "morvane save journal 3\n";
 constexpr std::string_view kMagicFnv1a = "morvane save journal 2\n";
+
+std::string_view MagicOf(DigestKind kind) {
+    switch (kind) {
+        case DigestKind::Fnv1a:
+            return kMagicFnv1a;
+        case DigestKind::FourLanes:
+            return kMagicFourLanes;
+        case DigestKind::Segments:
+            break;
+    }
+    return kMagic;
+}
+
+// Fewer whole segments than this at hand are digested on this thread: a thread started for them
+// would cost more than it saves. No more threads than this are started.
+constexpr std::size_t kSegmentsPerThread = 4;
+constexpr std::size_t kMostThreads = 8;
 
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
@@ -84,21 +105,9 @@ std::string SixteenHexDigits(std::uint64_t value) {
     return text;
 }
 
-Digest::Digest(DigestKind kind) : kind_(kind) {
-    if (kind_ == DigestKind::Fnv1a) {
-        lanes_[0] = kFnvOffset;
-    } else {
-        lanes_ = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
-    }
-}
+Digest::Lanes::Lanes() : lanes_{kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1} {}
 
-void Digest::AddFnv1a(std::string_view bytes) {
-    std::uint64_t state = lanes_[0];
-    for (const char c : bytes) state = (state ^ static_cast<unsigned char>(c)) * kFnvPrime;
-    lanes_[0] = state;
-}
-
-void Digest::AddStripes(std::string_view& bytes) {
+void Digest::Lanes::AddStripes(std::string_view& bytes) {
     auto [a, b, c, d] = lanes_;
     const char* at = bytes.data();
     const char* const end = at + bytes.size() / 32 * 32;
@@ -112,9 +121,8 @@ void Digest::AddStripes(std::string_view& bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(at - bytes.data()));
 }
 
-void Digest::Add(std::string_view bytes) {
+void Digest::Lanes::Add(std::string_view bytes) {
     if (bytes.empty()) return;  // an empty view may have no storage at all
-    if (kind_ == DigestKind::Fnv1a) return AddFnv1a(bytes);
     total_ += bytes.size();
     if (pendingSize_ > 0) {
         const std::size_t n = std::min(bytes.size(), pending_.size() - pendingSize_);
@@ -131,8 +139,13 @@ void Digest::Add(std::string_view bytes) {
     pendingSize_ = bytes.size();
 }
 
-std::uint64_t Digest::value() const {
-    if (kind_ == DigestKind::Fnv1a) return lanes_[0];
+void Digest::Lanes::AddWord(std::uint64_t word) {
+    std::array<char, 8> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(word >> (8 * i));
+    Add(std::string_view(bytes.data(), bytes.size()));
+}
+
+std::uint64_t Digest::Lanes::value() const {
     const auto [a, b, c, d] = lanes_;
     std::uint64_t hash = kPrime5;
     if (total_ >= pending_.size()) {
@@ -154,6 +167,73 @@ std::uint64_t Digest::value() const {
     hash = (hash ^ (hash >> 33)) * kPrime2;
     hash = (hash ^ (hash >> 29)) * kPrime3;
     return hash ^ (hash >> 32);
+}
+
+std::vector<std::uint64_t> Digest::DigestsOfSegments(std::string_view bytes) {
+    const std::size_t count = bytes.size() / kSegmentBytes;
+    std::vector<std::uint64_t> digests(count);
+    const auto digestSegments = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            Lanes lanes;
+            lanes.Add(bytes.substr(i * kSegmentBytes, kSegmentBytes));
+            digests[i] = lanes.value();
+        }
+    };
+    const std::size_t threads = std::clamp<std::size_t>(
+        std::min(ProcessorCount(), count / kSegmentsPerThread), 1, kMostThreads);
+    RunInParallel(threads, [&](std::size_t part) {
+        digestSegments(count * part / threads, count * (part + 1) / threads);
+    });
+    return digests;
+}
+
+Digest::Digest(DigestKind kind) : kind_(kind), fnv1a_(kFnvOffset) {}
+
+void Digest::AddFnv1a(std::string_view bytes) {
+    std::uint64_t state = fnv1a_;
+    for (const char c : bytes) state = (state ^ static_cast<unsigned char>(c)) * kFnvPrime;
+    fnv1a_ = state;
+}
+
+void Digest::AddToSegments(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (segmentSize_ == 0 && bytes.size() / kSegmentBytes >= 2 * kSegmentsPerThread) {
+            const std::size_t whole = bytes.size() / kSegmentBytes * kSegmentBytes;
+            for (const std::uint64_t digest : DigestsOfSegments(bytes.substr(0, whole))) {
+                lanes_.AddWord(digest);
+            }
+            bytes.remove_prefix(whole);
+            continue;
+        }
+        const std::size_t n = std::min(bytes.size(), kSegmentBytes - segmentSize_);
+        segment_.Add(bytes.substr(0, n));
+        segmentSize_ += n;
+        bytes.remove_prefix(n);
+        if (segmentSize_ == kSegmentBytes) {
+            lanes_.AddWord(segment_.value());
+            segment_ = Lanes();
+            segmentSize_ = 0;
+        }
+    }
+}
+
+void Digest::Add(std::string_view bytes) {
+    switch (kind_) {
+        case DigestKind::Fnv1a:
+            return AddFnv1a(bytes);
+        case DigestKind::FourLanes:
+            return lanes_.Add(bytes);
+        case DigestKind::Segments:
+            return AddToSegments(bytes);
+    }
+}
+
+std::uint64_t Digest::value() const {
+    if (kind_ == DigestKind::Fnv1a) return fnv1a_;
+    if (kind_ == DigestKind::FourLanes || segmentSize_ == 0) return lanes_.value();
+    Lanes withLastSegment = lanes_;
+    withLastSegment.AddWord(segment_.value());
+    return withLastSegment.value();
 }
 
 std::uint64_t DigestOf(std::span<const std::string_view> pieces, DigestKind kind) {
@@ -250,8 +330,7 @@ std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
 JournalBytes EncodeJournal(const SaveJournal& j) { return EncodeJournal(j, j.oldTail); }
 
 JournalBytes EncodeJournal(const SaveJournal& j, std::string_view oldTail) {
-    JournalBytes bytes{
-        std::string(j.digestKind == DigestKind::Fnv1a ? kMagicFnv1a : kMagic), oldTail, {}};
+    JournalBytes bytes{std::string(MagicOf(j.digestKind)), oldTail, {}};
     for (const std::uint64_t n : {j.volume, j.fileId, j.offset, j.oldLength, j.newLength,
                                   static_cast<std::uint64_t>(j.target.size()),
                                   static_cast<std::uint64_t>(oldTail.size())}) {
@@ -273,11 +352,13 @@ JournalBytes EncodeJournal(const SaveJournal& j, std::string_view oldTail) {
 
 std::optional<SaveJournal> DecodeJournal(std::string_view bytes) {
     constexpr std::size_t kTrailer = 17;
-    static_assert(kMagic.size() == kMagicFnv1a.size());
+    static_assert(kMagic.size() == kMagicFourLanes.size() && kMagic.size() == kMagicFnv1a.size());
     if (bytes.size() < kMagic.size() + kTrailer) return std::nullopt;
     SaveJournal j;
     if (bytes.starts_with(kMagicFnv1a)) {
         j.digestKind = DigestKind::Fnv1a;
+    } else if (bytes.starts_with(kMagicFourLanes)) {
+        j.digestKind = DigestKind::FourLanes;
     } else if (!bytes.starts_with(kMagic)) {
         return std::nullopt;
     }

@@ -20,9 +20,10 @@ namespace morvane::profile {
 inline constexpr std::uint64_t kMaxJournalBytes = kMaxFileBytes + (std::uint64_t{1} << 20);
 
 // How a journal's digests are made: FNV-1a, a byte at a time, in the journals of Morvane 0.2.0,
-// which a start after an upgrade still honours; four lanes of eight bytes at a step since, fast
-// enough to digest the whole head of a large file on every save.
-enum class DigestKind { Fnv1a, FourLanes };
+// and four lanes of eight bytes at a step in those of 0.3.0, which a start after an upgrade still
+// honours; since, the four-lane digests of each segment of 256 KiB digested in turn, so that the
+// segments of a long run of bytes are digested on several processors at once.
+enum class DigestKind { Fnv1a, FourLanes, Segments };
 
 // A save in place changes only the bytes from `offset` on. Before the first of them is written,
 // the journal holds them as they were, so a start after a crash can tell the two complete states
@@ -45,36 +46,57 @@ struct SaveJournal {
     std::uint64_t headDigest =
         0;                // of the bytes before `offset`, which the save leaves as they are
     std::string oldTail;  // the old bytes from `offset` to the old end
-    DigestKind digestKind = DigestKind::FourLanes;  // of both digests and the journal's own
+    DigestKind digestKind = DigestKind::Segments;  // of both digests and the journal's own
     // What the save's first write takes from a POSIX file, as it was before: its mode (the set-id
     // bits) and its `security.capability` attribute, empty when it had none. Recorded from
     // version 3 on; a journal of 0.2.0 holds neither.
     std::uint32_t mode = 0;
     std::string capability;
-    bool RecordsWhatWritesTake() const { return digestKind == DigestKind::FourLanes; }
+    bool RecordsWhatWritesTake() const { return digestKind != DigestKind::Fnv1a; }
 };
 
 // A digest of bytes given in pieces, the same however they are cut.
 class Digest {
 public:
-    explicit Digest(DigestKind kind = DigestKind::FourLanes);
+    explicit Digest(DigestKind kind = DigestKind::Segments);
     void Add(std::string_view bytes);
     std::uint64_t value() const;
 
+    // The bytes of a segment.
+    static constexpr std::size_t kSegmentBytes = std::size_t{256} << 10;
+
 private:
+    // The four-lane digest: whole stripes of 32 bytes, one lane of 8 bytes each; the rest waits.
+    class Lanes {
+    public:
+        Lanes();
+        void Add(std::string_view bytes);
+        void AddWord(std::uint64_t word);  // as its eight bytes, lowest first
+        std::uint64_t value() const;
+
+    private:
+        void AddStripes(std::string_view& bytes);
+
+        std::uint64_t total_ = 0;
+        std::array<std::uint64_t, 4> lanes_{};
+        std::array<char, 32> pending_{};
+        std::size_t pendingSize_ = 0;
+    };
+
+    // The digests of the whole segments of `bytes`, made on several threads at once.
+    static std::vector<std::uint64_t> DigestsOfSegments(std::string_view bytes);
     void AddFnv1a(std::string_view bytes);
-    // Takes whole stripes of 32 bytes, one lane of 8 bytes each; the rest waits in `pending_`.
-    void AddStripes(std::string_view& bytes);
+    void AddToSegments(std::string_view bytes);
 
     DigestKind kind_;
-    std::uint64_t total_ = 0;
-    std::array<std::uint64_t, 4> lanes_{};
-    std::array<char, 32> pending_{};
-    std::size_t pendingSize_ = 0;
+    std::uint64_t fnv1a_ = 0;
+    Lanes lanes_;    // of all bytes, or of the digests of the whole segments so far
+    Lanes segment_;  // of the bytes of the segment under way
+    std::size_t segmentSize_ = 0;
 };
 
 std::uint64_t DigestOf(std::span<const std::string_view> pieces,
-                       DigestKind kind = DigestKind::FourLanes);
+                       DigestKind kind = DigestKind::Segments);
 
 // The value as sixteen lower-case hexadecimal digits, as a journal and its name spell a digest.
 std::string SixteenHexDigits(std::uint64_t value);
@@ -125,7 +147,7 @@ std::optional<bool> MustPutBack(const SaveJournal& journal, std::uint64_t fileSi
 
 // The digest of the first `length` bytes of the pieces.
 std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length,
-                           DigestKind kind = DigestKind::FourLanes);
+                           DigestKind kind = DigestKind::Segments);
 
 // The pieces from `offset` on.
 std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
@@ -146,7 +168,7 @@ JournalBytes EncodeJournal(const SaveJournal& journal, std::string_view oldTail)
 
 // nullopt for a journal that was not written to its end (the save had not begun to change the
 // file, which is then as it was), or whose lengths and offset do not fit together. A journal of
-// Morvane 0.2.0 is read too, with its digests of that time.
+// Morvane 0.2.0 or 0.3.0 is read too, with its digests of that time.
 std::optional<SaveJournal> DecodeJournal(std::string_view bytes);
 
 }  // namespace morvane::profile

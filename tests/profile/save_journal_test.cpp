@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -35,6 +36,23 @@ using testing::WriteBytes;
 const std::string kOld = "[Fieldbox]\nxpos=1\n[Other]\na=b\n";
 const std::string kNew = "[Fieldbox]\nxpos=22\n[Other]\na=b\n";
 const std::string kJournal = ".c5ee.ini.morvane-journal";
+
+// Each kind of digest a journal may have been written with, by this version or an earlier one.
+constexpr profile::DigestKind kEveryDigestKind[] = {
+    profile::DigestKind::Segments, profile::DigestKind::FourLanes, profile::DigestKind::Fnv1a};
+
+// The version that wrote journals of the kind, after the case's name.
+std::string Named(const char* name, profile::DigestKind kind) {
+    switch (kind) {
+        case profile::DigestKind::Fnv1a:
+            return std::string(name) + ", 0.2.0";
+        case profile::DigestKind::FourLanes:
+            return std::string(name) + ", 0.3.0";
+        case profile::DigestKind::Segments:
+            break;
+    }
+    return name;
+}
 
 std::string Encoded(const profile::SaveJournal& journal) {
     const profile::JournalBytes bytes = profile::EncodeJournal(journal);
@@ -289,8 +307,8 @@ TEST_F(SaveJournal, AFileCutWhileItIsSavedIsSavedFromWhatRemains) {
 }
 
 // The journal that a save of kOld to kNew in place leaves when it is stopped, made as the save
-// makes it, for the file as it is now; with FNV-1a, as Morvane 0.2.0 made it.
-std::string JournalOfTheSave(profile::DigestKind kind = profile::DigestKind::FourLanes,
+// makes it, for the file as it is now; with the digests of an earlier version, as it made it.
+std::string JournalOfTheSave(profile::DigestKind kind = profile::DigestKind::Segments,
                              std::uint64_t volumeAdded = 0, std::uint64_t inodeAdded = 0) {
     struct stat st {};
     ::stat("c5ee.ini", &st);
@@ -312,8 +330,8 @@ std::string JournalOfTheSave(profile::DigestKind kind = profile::DigestKind::Fou
     return Encoded(journal);
 }
 
-// What the next start finds where a save in place was stopped, by this version or by 0.2.0 before
-// an upgrade: a file torn between the two states is put back; the new bytes are kept; a file
+// What the next start finds where a save in place was stopped, by this version or by an earlier
+// one before an upgrade: a file torn between the two states is put back; the new bytes are kept; a file
 // written since then is left as it is.
 TEST_F(SaveJournal, TheNextStartPutsBackOnlyAFileTornByTheSave) {
     // The first byte of the new tail written over the old one.
@@ -332,10 +350,9 @@ TEST_F(SaveJournal, TheNextStartPutsBackOnlyAFileTornByTheSave) {
         {"grown past both lengths", kNew + "[More]\nc=d\n", kNew + "[More]\nc=d\n"},
         {"cut short of both lengths", "[Fieldbox]\nxpos=", "[Fieldbox]\nxpos="},
     };
-    for (const auto kind : {profile::DigestKind::FourLanes, profile::DigestKind::Fnv1a}) {
+    for (const auto kind : kEveryDigestKind) {
         for (const auto& c : cases) {
-            const std::string name =
-                std::string(c.name) + (kind == profile::DigestKind::Fnv1a ? ", 0.2.0" : "");
+            const std::string name = Named(c.name, kind);
             WriteBytes("c5ee.ini", c.found);
             WriteBytes(kJournal, JournalOfTheSave(kind));
             fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
@@ -361,10 +378,9 @@ TEST_F(SaveJournal, AJournalIsAboutTheFileOfItsInodeNumberWhateverItsVolume) {
         {"another volume", 1, 0, kOld},
         {"another inode number", 0, 1, torn},
     };
-    for (const auto kind : {profile::DigestKind::FourLanes, profile::DigestKind::Fnv1a}) {
+    for (const auto kind : kEveryDigestKind) {
         for (const auto& c : cases) {
-            const std::string name =
-                std::string(c.name) + (kind == profile::DigestKind::Fnv1a ? ", 0.2.0" : "");
+            const std::string name = Named(c.name, kind);
             WriteBytes("c5ee.ini", torn);
             WriteBytes(kJournal, JournalOfTheSave(kind, c.volumeAdded, c.inodeAdded));
             fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
@@ -572,33 +588,53 @@ TEST_F(SaveJournal, AJournalWhereVersion020KeptItIsStillReplayed) {
     EXPECT_FALSE(Exists(journal));
 }
 
-// A journal exactly as Morvane 0.2.0 wrote it for the save of kOld to kNew: it is read with its
-// FNV-1a digests and written again byte for byte, which the recovery above relies on; read as
-// the newer version, its digest does not match and it is taken for torn.
-TEST(SaveJournalFormat, AJournalOfVersion020IsReadWithItsOwnDigests) {
-    const std::string written =
-        "morvane save journal 2\n"
-        "2049 1048577 16 30 31 18 14 bb1c1b2bf3044185 478a76429a5718c5\n"
-        "/home/ide/c5ee.ini1\n[Other]\na=b\n"
-        "b56fd99bd5a95963\n";
-    const auto journal = profile::DecodeJournal(written);
-    ASSERT_TRUE(journal);
-    EXPECT_EQ(journal->digestKind, profile::DigestKind::Fnv1a);
-    EXPECT_EQ(journal->target, "/home/ide/c5ee.ini");
-    EXPECT_EQ(journal->volume, 2049u);
-    EXPECT_EQ(journal->fileId, 1048577u);
-    EXPECT_EQ(journal->offset, 16u);
-    EXPECT_EQ(journal->oldLength, kOld.size());
-    EXPECT_EQ(journal->newLength, kNew.size());
-    EXPECT_EQ(journal->oldTail, kOld.substr(16));
-    const std::string_view old(kOld);
-    EXPECT_EQ(journal->headDigest,
-              profile::DigestOfHead(std::span(&old, 1), 16, profile::DigestKind::Fnv1a));
-    EXPECT_EQ(Encoded(*journal), written);
+// Journals exactly as Morvane 0.2.0 and 0.3.0 wrote them for the save of kOld to kNew: each is
+// read with the digests of its version and written again byte for byte, which the recovery above
+// relies on; read as the next version, its digest does not match and it is taken for torn.
+TEST(SaveJournalFormat, AJournalOfAnEarlierVersionIsReadWithItsOwnDigests) {
+    const struct {
+        const char* version;
+        std::string written;
+        profile::DigestKind kind;
+        std::uint32_t mode;
+    } cases[] = {
+        {"0.2.0",
+         "morvane save journal 2\n"
+         "2049 1048577 16 30 31 18 14 bb1c1b2bf3044185 478a76429a5718c5\n"
+         "/home/ide/c5ee.ini1\n[Other]\na=b\n"
+         "b56fd99bd5a95963\n",
+         profile::DigestKind::Fnv1a, 0},
+        {"0.3.0",
+         "morvane save journal 3\n"
+         "2049 1048577 16 30 31 18 14 2e2c30ecba12b1eb 3b9ef605dfc41fb9 2541 0\n"
+         "/home/ide/c5ee.ini1\n[Other]\na=b\n"
+         "e4f54c5c8a54380e\n",
+         profile::DigestKind::FourLanes, 04755},
+    };
+    for (const auto& c : cases) {
+        const auto journal = profile::DecodeJournal(c.written);
+        ASSERT_TRUE(journal) << c.version;
+        EXPECT_EQ(journal->digestKind, c.kind) << c.version;
+        EXPECT_EQ(journal->target, "/home/ide/c5ee.ini") << c.version;
+        EXPECT_EQ(journal->volume, 2049u) << c.version;
+        EXPECT_EQ(journal->fileId, 1048577u) << c.version;
+        EXPECT_EQ(journal->offset, 16u) << c.version;
+        EXPECT_EQ(journal->oldLength, kOld.size()) << c.version;
+        EXPECT_EQ(journal->newLength, kNew.size()) << c.version;
+        EXPECT_EQ(journal->oldTail, kOld.substr(16)) << c.version;
+        EXPECT_EQ(journal->mode, c.mode) << c.version;
+        const std::string_view old(kOld);
+        const std::string_view newTail = std::string_view(kNew).substr(16);
+        EXPECT_EQ(journal->headDigest, profile::DigestOfHead(std::span(&old, 1), 16, c.kind))
+            << c.version;
+        EXPECT_EQ(journal->newTailDigest, profile::DigestOf(std::span(&newTail, 1), c.kind))
+            << c.version;
+        EXPECT_EQ(Encoded(*journal), c.written) << c.version;
 
-    std::string relabelled = written;
-    relabelled[std::string_view("morvane save journal ").size()] = '3';
-    EXPECT_FALSE(profile::DecodeJournal(relabelled));
+        std::string relabelled = c.written;
+        ++relabelled[std::string_view("morvane save journal ").size()];
+        EXPECT_FALSE(profile::DecodeJournal(relabelled)) << c.version;
+    }
 }
 
 // The digest of bytes cut into pieces of every awkward size, below, at and above a stripe, is
@@ -607,7 +643,7 @@ TEST(SaveJournalFormat, ADigestIsTheSameHoweverTheBytesAreCut) {
     std::string bytes;
     for (int i = 0; bytes.size() < 1000; ++i) bytes += "Key" + std::to_string(i) + "=v\r\n";
     const std::string_view whole(bytes);
-    for (const auto kind : {profile::DigestKind::FourLanes, profile::DigestKind::Fnv1a}) {
+    for (const auto kind : kEveryDigestKind) {
         const std::uint64_t expected = profile::DigestOf(std::span(&whole, 1), kind);
         for (const std::size_t cut : {1, 3, 7, 8, 9, 31, 32, 33, 64, 100, 999}) {
             profile::Digest digest(kind);
@@ -636,6 +672,40 @@ TEST(SaveJournalFormat, ADigestIsTheSameHoweverTheBytesAreCut) {
                 << length;
         }
     }
+}
+
+// Bytes of many segments, digested whole (the segments on several threads) or in pieces that
+// straddle the segments' bounds, give one digest; a byte changed in any segment, or two segments
+// swapped, change it.
+TEST(SaveJournalFormat, ADigestOfManySegmentsIsTheSameOnAnyNumberOfThreads) {
+    constexpr std::size_t kSegment = profile::Digest::kSegmentBytes;
+    std::string bytes;
+    for (int i = 0; bytes.size() < 20 * kSegment + 100; ++i) {
+        bytes += "Key" + std::to_string(i) + "=C:\\IDE\\value\r\n";
+    }
+    const std::string_view whole(bytes);
+    const std::uint64_t expected = profile::DigestOf(std::span(&whole, 1));
+    for (const std::size_t cut : {kSegment - 1, kSegment + 3, 9 * kSegment + 5}) {
+        profile::Digest digest;
+        for (std::size_t at = 0; at < whole.size(); at += cut) digest.Add(whole.substr(at, cut));
+        EXPECT_EQ(digest.value(), expected) << "pieces of " << cut;
+    }
+    profile::Digest startedShort;
+    startedShort.Add(whole.substr(0, 7));
+    startedShort.Add(whole.substr(7));
+    EXPECT_EQ(startedShort.value(), expected);
+    for (const std::size_t at :
+         {std::size_t{0}, 5 * kSegment + 17, 19 * kSegment, bytes.size() - 1}) {
+        std::string changed = bytes;
+        changed[at] ^= 1;
+        const std::string_view view(changed);
+        EXPECT_NE(profile::DigestOf(std::span(&view, 1)), expected) << at;
+    }
+    std::string swapped = bytes;
+    std::swap_ranges(swapped.begin() + 3 * kSegment, swapped.begin() + 4 * kSegment,
+                     swapped.begin() + 11 * kSegment);
+    const std::string_view view(swapped);
+    EXPECT_NE(profile::DigestOf(std::span(&view, 1)), expected);
 }
 
 // The first difference of a file of several chunks and new bytes in uneven pieces, wherever it
