@@ -1,11 +1,13 @@
 // Line scanning of INI text: section headers, key lines, and where new keys and sections go.
 #include "profile/ini_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
 #include "profile/ascii_case.h"
+#include "profile/parallel.h"
 
 namespace morvane::profile {
 namespace {
@@ -83,12 +85,14 @@ struct SectionSpan {
     std::size_t bodyEnd = 0;  // where the next header line begins, or the end of the text
 };
 
-// Jumps from '[' to '[' rather than line by line: until the section is found only headers matter.
-std::optional<SectionSpan> FindSection(std::string_view text, std::string_view section) {
-    std::size_t from = 0;
-    std::optional<SectionSpan> found;
-    while (from < text.size()) {
-        const void* hit = std::memchr(text.data() + from, '[', text.size() - from);
+// The first header line whose '[' lies in [from, to) and whose name `wanted` accepts. Jumps from
+// '[' to '[' rather than line by line: only headers matter. Whether a line is a header depends on
+// that line alone, so that any stretch of the text can be searched on its own.
+template <typename Wanted>
+std::optional<Line> FindHeader(std::string_view text, std::size_t from, std::size_t to,
+                               Wanted wanted) {
+    while (from < to) {
+        const void* hit = std::memchr(text.data() + from, '[', to - from);
         if (!hit) break;
         const std::size_t at =
             static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
@@ -99,14 +103,44 @@ std::optional<SectionSpan> FindSection(std::string_view text, std::string_view s
         const Line line = LineAt(text, lineBegin);
         const auto name = HeaderName(Content(text, line));
         if (!name) continue;
-        if (found) {
-            found->bodyEnd = line.begin;
-            return found;
-        }
-        if (EqualIgnoringCase(*name, section)) found = SectionSpan{line, text.size()};
+        if (wanted(*name)) return line;
         from = line.end;
     }
-    return found;
+    return std::nullopt;
+}
+
+// Texts shorter than this are searched on this thread: starting others would cost more than it
+// saves. Each other thread is given at least a stretch this long, and no more threads than this
+// are started.
+constexpr std::size_t kSearchedOnThreads = std::size_t{2} << 20;
+constexpr std::size_t kLeastStretch = std::size_t{1} << 20;
+constexpr std::size_t kMostThreads = 8;
+
+// The first header line named `section`: in a long text, stretches of it are searched at once.
+std::optional<Line> FindHeaderNamed(std::string_view text, std::string_view section) {
+    const auto named = [section](std::string_view name) {
+        return EqualIgnoringCase(name, section);
+    };
+    if (text.size() < kSearchedOnThreads) return FindHeader(text, 0, text.size(), named);
+    const std::size_t parts = std::clamp<std::size_t>(
+        std::min(ProcessorCount(), text.size() / kLeastStretch), 1, kMostThreads);
+    std::vector<std::optional<Line>> found(parts);
+    RunInParallel(parts, [&](std::size_t part) {
+        found[part] =
+            FindHeader(text, text.size() * part / parts, text.size() * (part + 1) / parts, named);
+    });
+    for (const std::optional<Line>& header : found) {
+        if (header) return header;
+    }
+    return std::nullopt;
+}
+
+std::optional<SectionSpan> FindSection(std::string_view text, std::string_view section) {
+    const auto header = FindHeaderNamed(text, section);
+    if (!header) return std::nullopt;
+    const auto next =
+        FindHeader(text, header->end, text.size(), [](std::string_view) { return true; });
+    return SectionSpan{*header, next ? next->begin : text.size()};
 }
 
 struct KeyLine {

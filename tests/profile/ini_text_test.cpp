@@ -24,8 +24,8 @@ struct FindCase {
     const char* expected;
 };
 
-TEST(FindValues, ReadsAwkwardFiles) {
-    const FindCase cases[] = {
+std::vector<FindCase> AwkwardFiles() {
+    return {
         {"baseline", "[Fieldbox]\r\nxpos=12\r\n", "xpos", "12"},
         {"blanks and tabs around", "[Fieldbox]\r\nxpos=  \t12 \t\r\n", "xpos", "12"},
         {"blanks around =", "[Fieldbox]\r\nxpos = 5\r\n", "xpos", "5"},
@@ -50,7 +50,42 @@ TEST(FindValues, ReadsAwkwardFiles) {
         {"bracket inside a value", "[A]\r\nv=[Fieldbox]\r\n[Fieldbox]\r\nxpos=7\r\n", "xpos", "7"},
         {"empty file", "", "xpos", "<absent>"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Find(c.text, "Fieldbox", c.key), c.expected) << c.what;
+}
+
+TEST(FindValues, ReadsAwkwardFiles) {
+    for (const auto& c : AwkwardFiles()) {
+        EXPECT_EQ(Find(c.text, "Fieldbox", c.key), c.expected) << c.what;
+    }
+}
+
+// Settings of other sections, `size` bytes or a little more.
+std::string OtherSections(std::size_t size) {
+    std::string text;
+    for (int section = 0; text.size() < size; ++section) {
+        text += "[Section" + std::to_string(section) + "]\r\n";
+        for (int key = 0; key < 64; ++key) {
+            text += "Key" + std::to_string(key) + "=C:\\IDE\\value" + std::to_string(key) + "\r\n";
+        }
+    }
+    return text;
+}
+
+// A long text is searched in stretches at once, cut at its half among other places: each awkward
+// file, in the middle of a long text, is read as it is alone wherever the cut falls in it, and of
+// two sections of the name the first is read however far apart they lie.
+TEST(FindValues, ReadsALongTextAsItReadsAShortOne) {
+    const std::string before = OtherSections(std::size_t{2} << 20);
+    for (const auto& c : AwkwardFiles()) {
+        const std::string text = before + c.text + "\r\n" + OtherSections(before.size());
+        for (std::size_t cut = before.size() - 1; cut <= before.size() + c.text.size() + 2; ++cut) {
+            const std::string_view longText = std::string_view(text).substr(0, 2 * cut);
+            EXPECT_EQ(Find(longText, "Fieldbox", c.key), c.expected)
+                << c.what << ", cut at " << cut;
+        }
+    }
+    const std::string twice =
+        "[Fieldbox]\r\nxpos=first\r\n" + before + "[Fieldbox]\r\nxpos=second\r\n" + before;
+    EXPECT_EQ(Find(twice, "Fieldbox", "xpos"), "first");
 }
 
 std::string Apply(std::string_view text, std::span<const KeyValue> values) {
