@@ -9,7 +9,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "profile/fault_injection.h"
+#include "profile/journal_cases.h"
 #include "profile/profile.h"
 #include "profile/run_as_user.h"
 #include "support/scratch_directory.h"
@@ -28,36 +28,17 @@ namespace {
 namespace fs = std::filesystem;
 namespace fault = profile::fault;
 using fault::Operation;
+using testing::Encoded;
+using testing::kEveryDigestKind;
+using testing::kNew;
 using testing::kNobody;
 using testing::kNoGroup;
+using testing::kOld;
+using testing::Named;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
-const std::string kOld = "[Fieldbox]\nxpos=1\n[Other]\na=b\n";
-const std::string kNew = "[Fieldbox]\nxpos=22\n[Other]\na=b\n";
 const std::string kJournal = ".c5ee.ini.morvane-journal";
-
-// Each kind of digest a journal may have been written with, by this version or an earlier one.
-constexpr profile::DigestKind kEveryDigestKind[] = {
-    profile::DigestKind::Segments, profile::DigestKind::FourLanes, profile::DigestKind::Fnv1a};
-
-// The version that wrote journals of the kind, after the case's name.
-std::string Named(const char* name, profile::DigestKind kind) {
-    switch (kind) {
-        case profile::DigestKind::Fnv1a:
-            return std::string(name) + ", 0.2.0";
-        case profile::DigestKind::FourLanes:
-            return std::string(name) + ", 0.3.0";
-        case profile::DigestKind::Segments:
-            break;
-    }
-    return name;
-}
-
-std::string Encoded(const profile::SaveJournal& journal) {
-    const profile::JournalBytes bytes = profile::EncodeJournal(journal);
-    return bytes.head + std::string(bytes.oldTail) + bytes.trailer;
-}
 
 bool Exists(const fs::path& path) {
     struct stat st {};
@@ -586,176 +567,6 @@ TEST_F(SaveJournal, AJournalWhereVersion020KeptItIsStillReplayed) {
     Read();
     EXPECT_EQ(ReadBytes("c5ee.ini"), kOld);
     EXPECT_FALSE(Exists(journal));
-}
-
-// Journals exactly as Morvane 0.2.0 and 0.3.0 wrote them for the save of kOld to kNew: each is
-// read with the digests of its version and written again byte for byte, which the recovery above
-// relies on; read as the next version, its digest does not match and it is taken for torn.
-TEST(SaveJournalFormat, AJournalOfAnEarlierVersionIsReadWithItsOwnDigests) {
-    const struct {
-        const char* version;
-        std::string written;
-        profile::DigestKind kind;
-        std::uint32_t mode;
-    } cases[] = {
-        {"0.2.0",
-         "morvane save journal 2\n"
-         "2049 1048577 16 30 31 18 14 bb1c1b2bf3044185 478a76429a5718c5\n"
-         "/home/ide/c5ee.ini1\n[Other]\na=b\n"
-         "b56fd99bd5a95963\n",
-         profile::DigestKind::Fnv1a, 0},
-        {"0.3.0",
-         "morvane save journal 3\n"
-         "2049 1048577 16 30 31 18 14 2e2c30ecba12b1eb 3b9ef605dfc41fb9 2541 0\n"
-         "/home/ide/c5ee.ini1\n[Other]\na=b\n"
-         "e4f54c5c8a54380e\n",
-         profile::DigestKind::FourLanes, 04755},
-    };
-    for (const auto& c : cases) {
-        const auto journal = profile::DecodeJournal(c.written);
-        ASSERT_TRUE(journal) << c.version;
-        EXPECT_EQ(journal->digestKind, c.kind) << c.version;
-        EXPECT_EQ(journal->target, "/home/ide/c5ee.ini") << c.version;
-        EXPECT_EQ(journal->volume, 2049u) << c.version;
-        EXPECT_EQ(journal->fileId, 1048577u) << c.version;
-        EXPECT_EQ(journal->offset, 16u) << c.version;
-        EXPECT_EQ(journal->oldLength, kOld.size()) << c.version;
-        EXPECT_EQ(journal->newLength, kNew.size()) << c.version;
-        EXPECT_EQ(journal->oldTail, kOld.substr(16)) << c.version;
-        EXPECT_EQ(journal->mode, c.mode) << c.version;
-        const std::string_view old(kOld);
-        const std::string_view newTail = std::string_view(kNew).substr(16);
-        EXPECT_EQ(journal->headDigest, profile::DigestOfHead(std::span(&old, 1), 16, c.kind))
-            << c.version;
-        EXPECT_EQ(journal->newTailDigest, profile::DigestOf(std::span(&newTail, 1), c.kind))
-            << c.version;
-        EXPECT_EQ(Encoded(*journal), c.written) << c.version;
-
-        std::string relabelled = c.written;
-        ++relabelled[std::string_view("morvane save journal ").size()];
-        EXPECT_FALSE(profile::DecodeJournal(relabelled)) << c.version;
-    }
-}
-
-// The digest of bytes cut into pieces of every awkward size, below, at and above a stripe, is
-// that of the whole; any one byte changed, in a stripe or in the rest, changes it.
-TEST(SaveJournalFormat, ADigestIsTheSameHoweverTheBytesAreCut) {
-    std::string bytes;
-    for (int i = 0; bytes.size() < 1000; ++i) bytes += "Key" + std::to_string(i) + "=v\r\n";
-    const std::string_view whole(bytes);
-    for (const auto kind : kEveryDigestKind) {
-        const std::uint64_t expected = profile::DigestOf(std::span(&whole, 1), kind);
-        for (const std::size_t cut : {1, 3, 7, 8, 9, 31, 32, 33, 64, 100, 999}) {
-            profile::Digest digest(kind);
-            for (std::size_t at = 0; at < whole.size(); at += cut)
-                digest.Add(whole.substr(at, cut));
-            EXPECT_EQ(digest.value(), expected) << "pieces of " << cut;
-        }
-        // Uneven pieces, empty ones among them.
-        std::vector<std::string_view> pieces;
-        for (std::size_t at = 0, cut = 0; at < whole.size(); at += cut, cut = (cut * 7 + 5) % 71) {
-            pieces.push_back(whole.substr(at, cut));
-        }
-        EXPECT_EQ(profile::DigestOf(pieces, kind), expected);
-        for (const std::size_t at : {std::size_t{0}, std::size_t{15}, whole.size() - 1}) {
-            std::string changed = bytes;
-            changed[at] ^= 1;
-            const std::string_view view(changed);
-            EXPECT_NE(profile::DigestOf(std::span(&view, 1), kind), expected) << at;
-        }
-        // A length that is not a multiple of a stripe leaves its rest in the digest as well.
-        for (const std::size_t length : {0, 1, 4, 8, 12, 31, 35}) {
-            const std::string_view head = whole.substr(0, length);
-            const std::string_view longer = whole.substr(0, length + 1);
-            EXPECT_NE(profile::DigestOf(std::span(&head, 1), kind),
-                      profile::DigestOf(std::span(&longer, 1), kind))
-                << length;
-        }
-    }
-}
-
-// Bytes of many segments, digested whole (the segments on several threads) or in pieces that
-// straddle the segments' bounds, give one digest; a byte changed in any segment, or two segments
-// swapped, change it.
-TEST(SaveJournalFormat, ADigestOfManySegmentsIsTheSameOnAnyNumberOfThreads) {
-    constexpr std::size_t kSegment = profile::Digest::kSegmentBytes;
-    std::string bytes;
-    for (int i = 0; bytes.size() < 20 * kSegment + 100; ++i) {
-        bytes += "Key" + std::to_string(i) + "=C:\\IDE\\value\r\n";
-    }
-    const std::string_view whole(bytes);
-    const std::uint64_t expected = profile::DigestOf(std::span(&whole, 1));
-    for (const std::size_t cut : {kSegment - 1, kSegment + 3, 9 * kSegment + 5}) {
-        profile::Digest digest;
-        for (std::size_t at = 0; at < whole.size(); at += cut) digest.Add(whole.substr(at, cut));
-        EXPECT_EQ(digest.value(), expected) << "pieces of " << cut;
-    }
-    profile::Digest startedShort;
-    startedShort.Add(whole.substr(0, 7));
-    startedShort.Add(whole.substr(7));
-    EXPECT_EQ(startedShort.value(), expected);
-    for (const std::size_t at :
-         {std::size_t{0}, 5 * kSegment + 17, 19 * kSegment, bytes.size() - 1}) {
-        std::string changed = bytes;
-        changed[at] ^= 1;
-        const std::string_view view(changed);
-        EXPECT_NE(profile::DigestOf(std::span(&view, 1)), expected) << at;
-    }
-    std::string swapped = bytes;
-    std::swap_ranges(swapped.begin() + 3 * kSegment, swapped.begin() + 4 * kSegment,
-                     swapped.begin() + 11 * kSegment);
-    const std::string_view view(swapped);
-    EXPECT_NE(profile::DigestOf(std::span(&view, 1)), expected);
-}
-
-// The first difference of a file of several chunks and new bytes in uneven pieces, wherever it
-// lies, with the digest of the head before it, whether or not the pieces that are the file's own
-// bytes are read; a file that cannot be read gives none.
-TEST(SaveJournalFormat, TheFirstDifferenceComesWithTheDigestOfTheHead) {
-    std::string file;
-    for (int i = 0; file.size() < 700000; ++i) file += "Key" + std::to_string(i) + "=value\r\n";
-    const profile::ReadFileBytes readFile = [&file](std::uint64_t offset, std::size_t length) {
-        return std::optional(std::string_view(file).substr(offset, length));
-    };
-    const struct {
-        const char* name;
-        std::size_t at;  // the first byte changed; the file's size for none
-        std::string appended;
-    } cases[] = {
-        {"the first byte", 0, ""},
-        {"in a later chunk", 300001, ""},
-        {"the last byte", file.size() - 1, ""},
-        {"none", file.size(), ""},
-        {"bytes appended", file.size(), "[More]\r\n"},
-    };
-    for (const auto& c : cases) {
-        std::string fresh = file + c.appended;
-        if (c.at < file.size()) fresh[c.at] ^= 1;
-        std::vector<std::string_view> pieces;
-        const std::string_view view(fresh);
-        for (std::size_t at = 0, cut = 1; at < view.size(); at += cut, cut = cut * 3 % 200003) {
-            pieces.push_back(view.substr(at, cut));
-        }
-        // Every other piece that matches the file where it lies passes for a view of it.
-        std::size_t asked = 0;
-        const profile::FilesOwnBytes filesOwn = [&](std::string_view piece, std::uint64_t offset) {
-            return ++asked % 2 == 0 && file.compare(offset, piece.size(), piece) == 0;
-        };
-        for (const bool ownSkipped : {false, true}) {
-            const std::string name =
-                std::string(c.name) + (ownSkipped ? ", own pieces not read" : "");
-            const auto difference = profile::FirstDifference(
-                readFile, file.size(), pieces, ownSkipped ? filesOwn : profile::FilesOwnBytes());
-            ASSERT_TRUE(difference) << name;
-            EXPECT_EQ(difference->offset, c.at) << name;
-            EXPECT_EQ(difference->headDigest, profile::DigestOfHead(pieces, c.at)) << name;
-        }
-    }
-    const std::string_view whole(file);
-    const profile::ReadFileBytes unreadable = [](std::uint64_t, std::size_t) {
-        return std::optional<std::string_view>();
-    };
-    EXPECT_FALSE(profile::FirstDifference(unreadable, file.size(), std::span(&whole, 1)));
 }
 
 // A save in place by the file's unprivileged owner, whose writes make the kernel clear the set-id
