@@ -2,6 +2,7 @@
 #include "profile/ini_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -85,13 +86,14 @@ struct SectionSpan {
     std::size_t bodyEnd = 0;  // where the next header line begins, or the end of the text
 };
 
-// The first header line whose '[' lies in [from, to) and whose name `wanted` accepts. Jumps from
-// '[' to '[' rather than line by line: only headers matter. Whether a line is a header depends on
-// that line alone, so that any stretch of the text can be searched on its own.
-template <typename Wanted>
+// The first header line whose '[' lies in [from, to) and whose name `wanted` accepts, unless
+// `stillWanted` says at a '[' that it is no longer wanted. Jumps from '[' to '[' rather than line
+// by line: only headers matter. Whether a line is a header depends on that line alone, so that any
+// stretch of the text can be searched on its own.
+template <typename Wanted, typename StillWanted>
 std::optional<Line> FindHeader(std::string_view text, std::size_t from, std::size_t to,
-                               Wanted wanted) {
-    while (from < to) {
+                               Wanted wanted, StillWanted stillWanted) {
+    while (from < to && stillWanted()) {
         const void* hit = std::memchr(text.data() + from, '[', to - from);
         if (!hit) break;
         const std::size_t at =
@@ -109,25 +111,26 @@ std::optional<Line> FindHeader(std::string_view text, std::size_t from, std::siz
     return std::nullopt;
 }
 
-// Texts shorter than this are searched on this thread: starting others would cost more than it
-// saves. Each other thread is given at least a stretch this long, and no more threads than this
-// are started.
-constexpr std::size_t kSearchedOnThreads = std::size_t{2} << 20;
-constexpr std::size_t kLeastStretch = std::size_t{1} << 20;
-constexpr std::size_t kMostThreads = 8;
-
-// The first header line named `section`: in a long text, stretches of it are searched at once.
+// The first header line named `section`, searched as `kSearchedAlone` tells.
 std::optional<Line> FindHeaderNamed(std::string_view text, std::string_view section) {
     const auto named = [section](std::string_view name) {
         return EqualIgnoringCase(name, section);
     };
-    if (text.size() < kSearchedOnThreads) return FindHeader(text, 0, text.size(), named);
-    const std::size_t parts = std::clamp<std::size_t>(
-        std::min(ProcessorCount(), text.size() / kLeastStretch), 1, kMostThreads);
+    const auto always = [] { return true; };
+    const std::size_t alone = std::min(text.size(), kSearchedAlone);
+    if (auto header = FindHeader(text, 0, alone, named, always)) return header;
+    const std::size_t rest = text.size() - alone;
+    const std::size_t parts = std::clamp<std::size_t>(rest / kLeastStretch, 1, kMostStretches);
     std::vector<std::optional<Line>> found(parts);
+    std::atomic<std::size_t> firstFound{parts};  // the first stretch known to hold the section
     RunInParallel(parts, [&](std::size_t part) {
-        found[part] =
-            FindHeader(text, text.size() * part / parts, text.size() * (part + 1) / parts, named);
+        const auto stillWanted = [&] { return firstFound.load(std::memory_order_relaxed) > part; };
+        found[part] = FindHeader(text, alone + rest * part / parts,
+                                 alone + rest * (part + 1) / parts, named, stillWanted);
+        if (!found[part]) return;
+        std::size_t first = firstFound.load();
+        while (part < first && !firstFound.compare_exchange_weak(first, part)) {
+        }
     });
     for (const std::optional<Line>& header : found) {
         if (header) return header;
@@ -138,8 +141,8 @@ std::optional<Line> FindHeaderNamed(std::string_view text, std::string_view sect
 std::optional<SectionSpan> FindSection(std::string_view text, std::string_view section) {
     const auto header = FindHeaderNamed(text, section);
     if (!header) return std::nullopt;
-    const auto next =
-        FindHeader(text, header->end, text.size(), [](std::string_view) { return true; });
+    const auto next = FindHeader(
+        text, header->end, text.size(), [](std::string_view) { return true; }, [] { return true; });
     return SectionSpan{*header, next ? next->begin : text.size()};
 }
 

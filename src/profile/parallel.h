@@ -9,8 +9,10 @@ namespace morvane::profile {
 // How many threads the machine runs at once; at least 1.
 std::size_t ProcessorCount();
 
-// Runs `part(0)` to `part(parts - 1)` at once and returns when all are done: part 0 on the calling
-// thread, each other on a thread of its own, or on the calling thread where none can be started.
+// Runs `part(0)` to `part(parts - 1)` and returns when all are done, on as many threads at once as
+// the machine has processors (the calling thread among them, and alone where no other can be
+// started). How the work is cut is the caller's, so that what it gives never depends on the
+// machine. A part must not throw.
 void RunInParallel(std::size_t parts, const std::function<void(std::size_t)>& part);
 
 }  // namespace morvane::profile

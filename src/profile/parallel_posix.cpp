@@ -1,5 +1,6 @@
 // Parts of work run at once on POSIX, on the standard library's threads.
-#include <system_error>
+#include <algorithm>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -13,17 +14,22 @@ std::size_t ProcessorCount() {
 }
 
 void RunInParallel(std::size_t parts, const std::function<void(std::size_t)>& part) {
-    std::vector<std::thread> threads;
-    threads.reserve(parts);
-    for (std::size_t i = 1; i < parts; ++i) {
+    const std::size_t threads = std::min(parts, ProcessorCount());
+    // Thread `t` runs parts t, t + threads, and so on.
+    const auto runShare = [&](std::size_t t) {
+        for (std::size_t i = t; i < parts; i += threads) part(i);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads);
+    for (std::size_t t = 1; t < threads; ++t) {
         try {
-            threads.emplace_back(part, i);
-        } catch (const std::system_error&) {
-            part(i);
+            helpers.emplace_back(std::cref(runShare), t);
+        } catch (...) {
+            runShare(t);  // no thread to be had, or no memory for one: this one does the share
         }
     }
-    if (parts > 0) part(0);
-    for (std::thread& thread : threads) thread.join();
+    if (threads > 0) runShare(0);
+    for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace morvane::profile

@@ -2,6 +2,7 @@
 // would bring a threads library into the static exe for this alone.
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "profile/parallel.h"
@@ -9,14 +10,19 @@
 namespace morvane::profile {
 namespace {
 
-struct Part {
-    const std::function<void(std::size_t)>* run;
-    std::size_t index;
+// The parts that one thread runs: `first`, `first + stride`, and so on.
+struct Share {
+    const std::function<void(std::size_t)>* part;
+    std::size_t first;
+    std::size_t stride;
+    std::size_t parts;
+    void Run() const {
+        for (std::size_t i = first; i < parts; i += stride) (*part)(i);
+    }
 };
 
-DWORD WINAPI RunPart(LPVOID context) {
-    const Part& part = *static_cast<const Part*>(context);
-    (*part.run)(part.index);
+DWORD WINAPI RunShare(LPVOID context) {
+    static_cast<const Share*>(context)->Run();
     return 0;
 }
 
@@ -29,21 +35,21 @@ std::size_t ProcessorCount() {
 }
 
 void RunInParallel(std::size_t parts, const std::function<void(std::size_t)>& part) {
-    std::vector<Part> contexts;
-    contexts.reserve(parts);
-    std::vector<HANDLE> threads;
-    for (std::size_t i = 1; i < parts; ++i) {
-        contexts.push_back({&part, i});
-        if (HANDLE thread = ::CreateThread(nullptr, 0, RunPart, &contexts.back(), 0, nullptr)) {
-            threads.push_back(thread);
+    const std::size_t threads = std::min(parts, ProcessorCount());
+    std::vector<Share> shares;
+    for (std::size_t t = 0; t < threads; ++t) shares.push_back({&part, t, threads, parts});
+    std::vector<HANDLE> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        if (HANDLE helper = ::CreateThread(nullptr, 0, RunShare, &shares[t], 0, nullptr)) {
+            helpers.push_back(helper);
         } else {
-            part(i);
+            shares[t].Run();
         }
     }
-    if (parts > 0) part(0);
-    for (HANDLE thread : threads) {
-        ::WaitForSingleObject(thread, INFINITE);
-        ::CloseHandle(thread);
+    if (threads > 0) shares[0].Run();
+    for (HANDLE helper : helpers) {
+        ::WaitForSingleObject(helper, INFINITE);
+        ::CloseHandle(helper);
     }
 }
 

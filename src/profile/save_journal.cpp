@@ -29,10 +29,11 @@ std::string_view MagicOf(DigestKind kind) {
     return kMagic;
 }
 
-// Fewer whole segments than this at hand are digested on this thread: a thread started for them
-// would cost more than it saves. No more threads than this are started.
-constexpr std::size_t kSegmentsPerThread = 4;
-constexpr std::size_t kMostThreads = 8;
+// Whole segments at hand are shared out among threads in parts of at least this many (a thread
+// started for fewer would cost more than it saves), and in no more parts than this; fewer than two
+// parts' worth are digested on this thread.
+constexpr std::size_t kSegmentsPerPart = 4;
+constexpr std::size_t kMostParts = 8;
 
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
@@ -179,10 +180,9 @@ std::vector<std::uint64_t> Digest::DigestsOfSegments(std::string_view bytes) {
             digests[i] = lanes.value();
         }
     };
-    const std::size_t threads = std::clamp<std::size_t>(
-        std::min(ProcessorCount(), count / kSegmentsPerThread), 1, kMostThreads);
-    RunInParallel(threads, [&](std::size_t part) {
-        digestSegments(count * part / threads, count * (part + 1) / threads);
+    const std::size_t parts = std::clamp<std::size_t>(count / kSegmentsPerPart, 1, kMostParts);
+    RunInParallel(parts, [&](std::size_t part) {
+        digestSegments(count * part / parts, count * (part + 1) / parts);
     });
     return digests;
 }
@@ -197,7 +197,7 @@ void Digest::AddFnv1a(std::string_view bytes) {
 
 void Digest::AddToSegments(std::string_view bytes) {
     while (!bytes.empty()) {
-        if (segmentSize_ == 0 && bytes.size() / kSegmentBytes >= 2 * kSegmentsPerThread) {
+        if (segmentSize_ == 0 && bytes.size() / kSegmentBytes >= 2 * kSegmentsPerPart) {
             const std::size_t whole = bytes.size() / kSegmentBytes * kSegmentBytes;
             for (const std::uint64_t digest : DigestsOfSegments(bytes.substr(0, whole))) {
                 lanes_.AddWord(digest);

@@ -58,33 +58,51 @@ TEST(FindValues, ReadsAwkwardFiles) {
     }
 }
 
-// Settings of other sections, `size` bytes or a little more.
+// Sections of other settings, a little less than `size` bytes.
 std::string OtherSections(std::size_t size) {
     std::string text;
-    for (int section = 0; text.size() < size; ++section) {
-        text += "[Section" + std::to_string(section) + "]\r\n";
+    for (int section = 0;; ++section) {
+        std::string next = "[Section" + std::to_string(section) + "]\r\n";
         for (int key = 0; key < 64; ++key) {
-            text += "Key" + std::to_string(key) + "=C:\\IDE\\value" + std::to_string(key) + "\r\n";
+            next += "Key" + std::to_string(key) + "=C:\\IDE\\value" + std::to_string(key) + "\r\n";
         }
+        if (text.size() + next.size() + 3 > size) return text;
+        text += next;
     }
-    return text;
 }
 
-// A long text is searched in stretches at once, cut at its half among other places: each awkward
-// file, in the middle of a long text, is read as it is alone wherever the cut falls in it, and of
-// two sections of the name the first is read however far apart they lie.
+// The sections and a comment line after them that makes the text exactly `size` bytes.
+std::string Padded(const std::string& sections, std::size_t size) {
+    return sections + ";" + std::string(size - sections.size() - 3, '-') + "\r\n";
+}
+
+// A long text is searched in stretches at once: its first bytes alone, then the rest, here in two
+// stretches. Each awkward file, set in a long text so that the bound after the first bytes, or the
+// bound between the two stretches after them, falls on each of its bytes in turn, is read as it is
+// alone; of two sections of the name in different stretches, the first is read.
 TEST(FindValues, ReadsALongTextAsItReadsAShortOne) {
-    const std::string before = OtherSections(std::size_t{2} << 20);
+    const std::string sections = OtherSections(kSearchedAlone);
+    const std::string after = Padded(sections, kSearchedAlone) + Padded(sections, kSearchedAlone) +
+                              Padded(sections, kSearchedAlone);
+    // Begins the rest's second stretch in a text of kSearchedAlone + 2 * (at - kSearchedAlone)
+    // bytes, cut into two stretches as it has over 2 and under 3 times kLeastStretch.
+    const std::size_t inRest = kSearchedAlone + kLeastStretch + kLeastStretch / 4;
     for (const auto& c : AwkwardFiles()) {
-        const std::string text = before + c.text + "\r\n" + OtherSections(before.size());
-        for (std::size_t cut = before.size() - 1; cut <= before.size() + c.text.size() + 2; ++cut) {
-            const std::string_view longText = std::string_view(text).substr(0, 2 * cut);
-            EXPECT_EQ(Find(longText, "Fieldbox", c.key), c.expected)
-                << c.what << ", cut at " << cut;
+        const std::string file = c.text + "\r\n";
+        for (std::size_t bound = 0; bound <= file.size(); ++bound) {
+            const std::string text = Padded(sections, kSearchedAlone - bound) + file + after;
+            EXPECT_EQ(Find(text, "Fieldbox", c.key), c.expected)
+                << c.what << ", first bytes ending " << bound << " bytes into it";
+        }
+        const std::string text = Padded(sections, inRest) + file + after;
+        for (std::size_t bound = 0; bound <= file.size(); ++bound) {
+            const std::size_t size = kSearchedAlone + 2 * (inRest + bound - kSearchedAlone);
+            EXPECT_EQ(Find(std::string_view(text).substr(0, size), "Fieldbox", c.key), c.expected)
+                << c.what << ", stretches of the rest meeting " << bound << " bytes into it";
         }
     }
-    const std::string twice =
-        "[Fieldbox]\r\nxpos=first\r\n" + before + "[Fieldbox]\r\nxpos=second\r\n" + before;
+    const std::string twice = Padded(sections, inRest) + "[Fieldbox]\r\nxpos=first\r\n" + after +
+                              "[Fieldbox]\r\nxpos=second\r\n" + after;
     EXPECT_EQ(Find(twice, "Fieldbox", "xpos"), "first");
 }
 

@@ -18,10 +18,11 @@ using testing::kEveryDigestKind;
 using testing::kNew;
 using testing::kOld;
 
-// Journals exactly as Morvane 0.2.0 and 0.3.0 wrote them for the save of kOld to kNew: each is
-// read with the digests of its version and written again byte for byte, which the recovery above
-// relies on; read as the next version, its digest does not match and it is taken for torn.
-TEST(SaveJournalFormat, AJournalOfAnEarlierVersionIsReadWithItsOwnDigests) {
+// Journals exactly as Morvane 0.2.0, 0.3.0 and this version wrote them for the save of kOld to kNew:
+// each is read with the digests of its version and written again byte for byte, which recovery
+// after an upgrade relies on; read as the next version, its digest does not match and it is taken
+// for torn.
+TEST(SaveJournalFormat, AJournalOfEachVersionIsReadWithItsOwnDigests) {
     const struct {
         const char* version;
         std::string written;
@@ -40,6 +41,12 @@ TEST(SaveJournalFormat, AJournalOfAnEarlierVersionIsReadWithItsOwnDigests) {
          "/home/ide/c5ee.ini1\n[Other]\na=b\n"
          "e4f54c5c8a54380e\n",
          profile::DigestKind::FourLanes, 04755},
+        {"0.4.0",
+         "morvane save journal 4\n"
+         "2049 1048577 16 30 31 18 14 00e9f6c270367692 69ebf9ee8f45d030 2541 0\n"
+         "/home/ide/c5ee.ini1\n[Other]\na=b\n"
+         "a5df3bd8c0b9e516\n",
+         profile::DigestKind::Segments, 04755},
     };
     for (const auto& c : cases) {
         const auto journal = profile::DecodeJournal(c.written);
@@ -106,9 +113,17 @@ TEST(SaveJournalFormat, ADigestIsTheSameHoweverTheBytesAreCut) {
 
 // Bytes of many segments, digested whole (the segments on several threads) or in pieces that
 // straddle the segments' bounds, give one digest; a byte changed in any segment, or two segments
-// swapped, change it.
+// swapped, change it. The digest of nine segments and five bytes is this version's for good: a
+// later one reads its journals with it.
 TEST(SaveJournalFormat, ADigestOfManySegmentsIsTheSameOnAnyNumberOfThreads) {
     constexpr std::size_t kSegment = profile::Digest::kSegmentBytes;
+    std::string fixed(9 * kSegment + 5, '\0');
+    for (std::size_t i = 0; i < fixed.size(); ++i) {
+        fixed[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+    }
+    const std::string_view fixedView(fixed);
+    EXPECT_EQ(profile::DigestOf(std::span(&fixedView, 1)), 0x0e7b39361d6d9547u);
+
     std::string bytes;
     for (int i = 0; bytes.size() < 20 * kSegment + 100; ++i) {
         bytes += "Key" + std::to_string(i) + "=C:\\IDE\\value\r\n";
