@@ -111,14 +111,16 @@ std::optional<Line> FindHeader(std::string_view text, std::size_t from, std::siz
     return std::nullopt;
 }
 
+bool AnyName(std::string_view) { return true; }
+bool AlwaysWanted() { return true; }
+
 // The first header line named `section`, searched as `kSearchedAlone` tells.
 std::optional<Line> FindHeaderNamed(std::string_view text, std::string_view section) {
     const auto named = [section](std::string_view name) {
         return EqualIgnoringCase(name, section);
     };
-    const auto always = [] { return true; };
     const std::size_t alone = std::min(text.size(), kSearchedAlone);
-    if (auto header = FindHeader(text, 0, alone, named, always)) return header;
+    if (auto header = FindHeader(text, 0, alone, named, AlwaysWanted)) return header;
     const std::size_t rest = text.size() - alone;
     const std::size_t parts = std::clamp<std::size_t>(rest / kLeastStretch, 1, kMostStretches);
     std::vector<std::optional<Line>> found(parts);
@@ -141,8 +143,7 @@ std::optional<Line> FindHeaderNamed(std::string_view text, std::string_view sect
 std::optional<SectionSpan> FindSection(std::string_view text, std::string_view section) {
     const auto header = FindHeaderNamed(text, section);
     if (!header) return std::nullopt;
-    const auto next = FindHeader(
-        text, header->end, text.size(), [](std::string_view) { return true; }, [] { return true; });
+    const auto next = FindHeader(text, header->end, text.size(), AnyName, AlwaysWanted);
     return SectionSpan{*header, next ? next->begin : text.size()};
 }
 

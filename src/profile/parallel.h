@@ -15,4 +15,9 @@ std::size_t ProcessorCount();
 // machine. A part must not throw.
 void RunInParallel(std::size_t parts, const std::function<void(std::size_t)>& part);
 
+// The system's half of it: runs `thread(0)` on the calling thread and `thread(1)` to
+// `thread(threads - 1)` on threads of their own, each on the calling thread instead where no thread
+// can be started, and returns when all are done.
+void RunOnThreads(std::size_t threads, const std::function<void(std::size_t)>& thread);
+
 }  // namespace morvane::profile

@@ -1,8 +1,7 @@
-// Parts of work run at once on Windows, on threads of the system's own: the standard library's
-// would bring a threads library into the static exe for this alone.
+// Threads on Windows: the system's own, as the standard library's would bring a threads library
+// into the static exe for this alone.
 #include <windows.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "profile/parallel.h"
@@ -10,19 +9,15 @@
 namespace morvane::profile {
 namespace {
 
-// The parts that one thread runs: `first`, `first + stride`, and so on.
-struct Share {
-    const std::function<void(std::size_t)>* part;
-    std::size_t first;
-    std::size_t stride;
-    std::size_t parts;
-    void Run() const {
-        for (std::size_t i = first; i < parts; i += stride) (*part)(i);
-    }
+// What one thread runs.
+struct Work {
+    const std::function<void(std::size_t)>* thread;
+    std::size_t index;
 };
 
-DWORD WINAPI RunShare(LPVOID context) {
-    static_cast<const Share*>(context)->Run();
+DWORD WINAPI RunWork(LPVOID context) {
+    const Work& work = *static_cast<const Work*>(context);
+    (*work.thread)(work.index);
     return 0;
 }
 
@@ -34,19 +29,18 @@ std::size_t ProcessorCount() {
     return info.dwNumberOfProcessors == 0 ? 1 : info.dwNumberOfProcessors;
 }
 
-void RunInParallel(std::size_t parts, const std::function<void(std::size_t)>& part) {
-    const std::size_t threads = std::min(parts, ProcessorCount());
-    std::vector<Share> shares;
-    for (std::size_t t = 0; t < threads; ++t) shares.push_back({&part, t, threads, parts});
+void RunOnThreads(std::size_t threads, const std::function<void(std::size_t)>& thread) {
+    std::vector<Work> works;
+    for (std::size_t t = 0; t < threads; ++t) works.push_back({&thread, t});
     std::vector<HANDLE> helpers;
     for (std::size_t t = 1; t < threads; ++t) {
-        if (HANDLE helper = ::CreateThread(nullptr, 0, RunShare, &shares[t], 0, nullptr)) {
+        if (HANDLE helper = ::CreateThread(nullptr, 0, RunWork, &works[t], 0, nullptr)) {
             helpers.push_back(helper);
         } else {
-            shares[t].Run();
+            thread(t);
         }
     }
-    if (threads > 0) shares[0].Run();
+    if (threads > 0) thread(0);
     for (HANDLE helper : helpers) {
         ::WaitForSingleObject(helper, INFINITE);
         ::CloseHandle(helper);
