@@ -37,8 +37,9 @@ public:
     public:
         virtual ~Mapping() = default;
         virtual bool Changed() const = 0;
-        // The open file that is mapped, from which the system can copy the bytes itself.
-        virtual int descriptor() const = 0;
+        // True when the mapped file no longer stands as `asRead` says: written since, so that
+        // the view may no longer show what was read.
+        virtual bool Rewritten(const FileStamp& asRead) const = 0;
     };
 
     FileBytes() = default;
@@ -48,10 +49,10 @@ public:
         : mapping_(std::move(mapping)), view_(view) {}
 
     std::string_view view() const { return view_; }
-    // The open file whose bytes from its start on the view shows, for a copy inside the kernel;
-    // -1 for bytes held in a buffer. A small file is not worth it (one write of it costs what a
-    // copy does), and a buffer keeps the bytes as they were read even if the file changes.
-    int descriptor() const { return mapping_ ? mapping_->descriptor() : -1; }
+    // True when the view shows a mapping of the file, from its start on, rather than a buffer,
+    // which keeps the bytes as they were read even if the file changes.
+    bool mapped() const { return mapping_ != nullptr; }
+    bool Rewritten(const FileStamp& asRead) const { return mapping_ && mapping_->Rewritten(asRead); }
     // True when the file was cut or grew while mapped: parts of the view may then read as zeros,
     // so whatever was made of it is to be made again from a copy (ReadMethod::Copy).
     bool Changed() const { return mapping_ && mapping_->Changed(); }

@@ -86,7 +86,10 @@ public:
     GuardedMapping& operator=(const GuardedMapping&) = delete;
 
     const char* base() const { return base_; }
-    int descriptor() const override { return fd_.get(); }
+    bool Rewritten(const FileStamp& asRead) const override {
+        struct stat st {};
+        return ::fstat(fd_.get(), &st) != 0 || posix::StampOf(st) != asRead;
+    }
     bool Changed() const override {
         struct stat st {};
         return range_.cut || ::fstat(fd_.get(), &st) != 0 ||

@@ -29,11 +29,9 @@ struct SaveBasis {
     };
     Expect expect = Expect::Anything;
     FileStamp stamp;
-    // The file's bytes that were read and, where the platform can copy from it inside the
-    // system, the file they came from (-1 otherwise): the pieces that lie within the bytes are
-    // then copied from it.
-    std::string_view bytes;
-    int descriptor = -1;
+    // The bytes that were read, which pieces may view; where they are a mapping of the file, a
+    // piece that views them where it lies is the file's own bytes.
+    const FileBytes* source = nullptr;
 };
 WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> pieces,
                      const SaveBasis& basis);

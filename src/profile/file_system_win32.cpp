@@ -169,6 +169,9 @@ WriteResult SaveFile(const NativePath& target, std::span<const std::string_view>
     if (!identity) return Failure(GetLastError());
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
         return WriteResult::Failure("it is not a regular file");
+    if (std::string why = win32::WhyAJournalIsInTheWay(target, *identity); !why.empty()) {
+        return WriteResult::Failure(why);
+    }
     // Replaced or rewritten by another program since it was read: the text made from what was
     // read would undo that program's work.
     const auto stamp = win32::StampOf(file.get());

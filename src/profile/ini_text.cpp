@@ -2,13 +2,11 @@
 #include "profile/ini_text.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
 #include "profile/ascii_case.h"
-#include "profile/parallel.h"
 
 namespace morvane::profile {
 namespace {
@@ -86,15 +84,12 @@ struct SectionSpan {
     std::size_t bodyEnd = 0;  // where the next header line begins, or the end of the text
 };
 
-// The first header line whose '[' lies in [from, to) and whose name `wanted` accepts, unless
-// `stillWanted` says at a '[' that it is no longer wanted. Jumps from '[' to '[' rather than line
-// by line: only headers matter. Whether a line is a header depends on that line alone, so that any
-// stretch of the text can be searched on its own.
-template <typename Wanted, typename StillWanted>
-std::optional<Line> FindHeader(std::string_view text, std::size_t from, std::size_t to,
-                               Wanted wanted, StillWanted stillWanted) {
-    while (from < to && stillWanted()) {
-        const void* hit = std::memchr(text.data() + from, '[', to - from);
+// The first header line at or after `from` whose name `wanted` accepts. Jumps from '[' to '['
+// rather than line by line: only headers matter.
+template <typename Wanted>
+std::optional<Line> FindHeader(std::string_view text, std::size_t from, Wanted wanted) {
+    while (from < text.size()) {
+        const void* hit = std::memchr(text.data() + from, '[', text.size() - from);
         if (!hit) break;
         const std::size_t at =
             static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
@@ -112,38 +107,12 @@ std::optional<Line> FindHeader(std::string_view text, std::size_t from, std::siz
 }
 
 bool AnyName(std::string_view) { return true; }
-bool AlwaysWanted() { return true; }
-
-// The first header line named `section`, searched as `kSearchedAlone` tells.
-std::optional<Line> FindHeaderNamed(std::string_view text, std::string_view section) {
-    const auto named = [section](std::string_view name) {
-        return EqualIgnoringCase(name, section);
-    };
-    const std::size_t alone = std::min(text.size(), kSearchedAlone);
-    if (auto header = FindHeader(text, 0, alone, named, AlwaysWanted)) return header;
-    const std::size_t rest = text.size() - alone;
-    const std::size_t parts = std::clamp<std::size_t>(rest / kLeastStretch, 1, kMostStretches);
-    std::vector<std::optional<Line>> found(parts);
-    std::atomic<std::size_t> firstFound{parts};  // the first stretch known to hold the section
-    RunInParallel(parts, [&](std::size_t part) {
-        const auto stillWanted = [&] { return firstFound.load(std::memory_order_relaxed) > part; };
-        found[part] = FindHeader(text, alone + rest * part / parts,
-                                 alone + rest * (part + 1) / parts, named, stillWanted);
-        if (!found[part]) return;
-        std::size_t first = firstFound.load();
-        while (part < first && !firstFound.compare_exchange_weak(first, part)) {
-        }
-    });
-    for (const std::optional<Line>& header : found) {
-        if (header) return header;
-    }
-    return std::nullopt;
-}
 
 std::optional<SectionSpan> FindSection(std::string_view text, std::string_view section) {
-    const auto header = FindHeaderNamed(text, section);
+    const auto header = FindHeader(
+        text, 0, [section](std::string_view name) { return EqualIgnoringCase(name, section); });
     if (!header) return std::nullopt;
-    const auto next = FindHeader(text, header->end, text.size(), AnyName, AlwaysWanted);
+    const auto next = FindHeader(text, header->end, AnyName);
     return SectionSpan{*header, next ? next->begin : text.size()};
 }
 

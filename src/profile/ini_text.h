@@ -22,14 +22,6 @@ struct Splice {
     std::string replacement;
 };
 
-// How a text is searched for a section: its first `kSearchedAlone` bytes on the calling thread,
-// where most sections are; the rest cut into equal stretches of at least `kLeastStretch` bytes, at
-// most `kMostStretches` of them, searched at once, each given up once a stretch before it holds the
-// section. A stretch holds a header when the header's '[' lies in it.
-inline constexpr std::size_t kSearchedAlone = std::size_t{1} << 20;
-inline constexpr std::size_t kLeastStretch = std::size_t{1} << 20;
-inline constexpr std::size_t kMostStretches = 8;
-
 // The raw value text (blanks and tabs around it removed, outer quotes kept) of each key in the
 // first section named `section`, matched without regard to case; nullopt where a key is absent.
 std::vector<std::optional<std::string_view>> FindValues(std::string_view text,

@@ -55,47 +55,15 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
 
-// Where `piece` starts in the source's file, when all of it lies within the source's bytes; -1
-// otherwise.
-off_t OffsetIn(const CopySource& source, std::string_view piece) {
-    const auto at = source.fd < 0 ? std::nullopt : OffsetWithin(source.bytes, piece);
-    return at ? static_cast<off_t>(*at) : -1;
-}
-
-// The errors of a kernel that cannot copy between these two files (other file systems, a file
-// system without the call, an old kernel): the bytes are then written from memory.
-bool CannotCopyHere(int error) {
-    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
-           error == EBADF;
-}
-
 }  // namespace
 
 int WriteAt(int fd, off_t offset, std::span<const std::string_view> pieces,
-            std::optional<fault::Operation> operation, const CopySource& source) {
-    bool kernelCopies = source.fd >= 0;
+            std::optional<fault::Operation> operation) {
     for (std::string_view piece : pieces) {
-        off_t from = kernelCopies ? OffsetIn(source, piece) : -1;
         while (!piece.empty()) {
             if (const int injected = operation ? fault::Inject(*operation) : 0) return injected;
             const std::size_t chunk = std::min(piece.size(), kChunk);
-            std::size_t done = 0;
-            while (from >= 0 && done < chunk) {
-                off_t in = from + static_cast<off_t>(done);
-                off_t out = offset + static_cast<off_t>(done);
-                const ssize_t n = ::copy_file_range(source.fd, &in, fd, &out, chunk - done, 0);
-                if (n > 0) {
-                    done += static_cast<std::size_t>(n);
-                } else if (n == 0) {
-                    return kSourceCut;
-                } else if (CannotCopyHere(errno)) {
-                    kernelCopies = false;
-                    from = -1;
-                } else if (errno != EINTR) {
-                    return errno;
-                }
-            }
-            while (done < chunk) {
+            for (std::size_t done = 0; done < chunk;) {
                 const ssize_t n = ::pwrite(fd, piece.data() + done, chunk - done,
                                            offset + static_cast<off_t>(done));
                 if (n < 0 && errno != EINTR) return errno;
@@ -103,7 +71,6 @@ int WriteAt(int fd, off_t offset, std::span<const std::string_view> pieces,
             }
             piece.remove_prefix(chunk);
             offset += static_cast<off_t>(chunk);
-            if (from >= 0) from += static_cast<off_t>(chunk);
         }
     }
     return 0;
@@ -265,13 +232,6 @@ fs::path JournalInStateDirectory(std::uint64_t volume, const struct stat& file) 
     return fs::path(StateDirectory().utf8()) /
            (SixteenHexDigits(volume) + "-" +
             SixteenHexDigits(static_cast<std::uint64_t>(file.st_ino)) + ".journal");
-}
-
-fs::path JournalNamedByPath(const fs::path& target) {
-    const std::string full = JournalTarget(target.string());
-    const std::string_view piece(full);
-    const std::string id = SixteenHexDigits(DigestOf(std::span(&piece, 1), DigestKind::Fnv1a));
-    return fs::path(StateDirectory().utf8()) / (target.filename().string() + "-" + id + ".journal");
 }
 
 namespace {

@@ -58,23 +58,10 @@ FileStamp StampOf(const struct stat& st);
 // as at the descriptor, since another program may have renamed a file of its own over the name.
 bool StillNamesFile(const std::filesystem::path& path, int fd, const FileStamp& expected);
 
-// An open file that the kernel can copy bytes from: `bytes` shows it from its start on.
-struct CopySource {
-    int fd = -1;
-    std::string_view bytes;
-};
-
-// What WriteAt gives when the source ended before a piece copied from it did: it was cut since it
-// was read, and what was written is not what was meant.
-inline constexpr int kSourceCut = -1;
-
 // Writes the pieces from `offset` on, in chunks of at most 64 KiB, each one `operation` of the
-// fault plan when one is given; the errno value of the first failure, or 0. A chunk that lies
-// within `source.bytes` is copied from `source.fd` by the kernel (copy_file_range) instead of
-// from memory, and written from memory where the kernel cannot copy between the two files.
+// fault plan when one is given; the errno value of the first failure, or 0.
 int WriteAt(int fd, off_t offset, std::span<const std::string_view> pieces,
-            std::optional<fault::Operation> operation = std::nullopt,
-            const CopySource& source = {});
+            std::optional<fault::Operation> operation = std::nullopt);
 
 // `length` bytes from `offset` on; false with errno set when they cannot all be read.
 bool ReadAt(int fd, off_t offset, std::size_t length, std::string& out);
@@ -112,8 +99,6 @@ std::uint64_t VolumeOf(const std::filesystem::path& file, const struct stat& st)
 // link and every alias of the file's directory leads to it.
 std::filesystem::path JournalBeside(const std::filesystem::path& target);
 std::filesystem::path JournalInStateDirectory(std::uint64_t volume, const struct stat& file);
-// Where Morvane 0.2.0 kept that journal, named by the path: still looked at after an upgrade.
-std::filesystem::path JournalNamedByPath(const std::filesystem::path& target);
 
 // The user's name in the password database, else the number.
 std::string UserName(uid_t user);

@@ -73,8 +73,7 @@ WriteResult WriteOver(const NativePath& from, const NativePath& to, std::string_
                                                        : SaveBasis::Expect::NoFile;
     }
     basis.stamp = read.stamp;
-    basis.bytes = read.bytes.view();
-    basis.descriptor = read.bytes.descriptor();
+    basis.source = &read.bytes;
     WriteResult result = SaveFile(to, pieces, basis);
     if (!result && read.bytes.Changed()) return FileChangedFailure();
     return result;

@@ -8,6 +8,7 @@
 #include "profile/file_read_win32.h"
 #include "profile/file_system.h"
 #include "profile/save_journal.h"
+#include "profile/save_reasons.h"
 #include "profile/save_win32.h"
 
 namespace morvane::profile::win32 {
@@ -115,36 +116,48 @@ DWORD WriteJournal(JournalFile& journalFile, const NativePath& target, const Fil
 // journal is about the file it names by identity, whatever path its save took to reach it:
 // `file` is the file as this start reached it, invalid when there is none.
 bool Replay(HANDLE file, const std::optional<FileIdentity>& identity, const std::string& bytes) {
-    const auto journal = DecodeJournal(bytes);
-    if (!journal) return true;  // torn while written: the file was not touched yet
-    if (!identity) return false;
+    const DecodedJournal decoded = DecodeJournal(bytes);
+    // Torn while written: the file was not touched yet.
+    if (decoded.state == JournalState::Incomplete) return true;
+    // Another Morvane's, which only that Morvane can put right.
+    if (decoded.state == JournalState::OtherFormat || !identity) return false;
+    const SaveJournal* journal = &decoded.journal;
     // Another file has taken the place of the one the journal is about: nothing to put back.
     if (identity->volume != journal->volume || identity->index != journal->fileId) return true;
     std::string buffer;
-    const auto putBack = MustPutBack(
+    const auto state = CompareWithJournal(
         *journal, identity->size,
         [&](std::uint64_t offset, std::size_t length) -> std::optional<std::string_view> {
             if (!ReadAt(file, offset, length, buffer)) return std::nullopt;
             return buffer;
         });
-    return putBack && (!*putBack || PutBack(file, *journal));
+    if (!state) return false;
+    return *state != JournalledFile::ToPutBack || PutBack(file, *journal);
 }
 
-// The journal's bytes when it may be trusted: a plain file of one link, neither a link nor any
-// other reparse point, no larger than a journal can be. A save still writing its journal holds it
-// without sharing, so this open fails for a live journal.
-std::optional<std::string> ReadJournal(const NativePath& path) {
+// What lies under a journal's name, when it may be Morvane's: a plain file of one link, neither a
+// link nor any other reparse point. A save still writing its journal holds it without sharing, so
+// this open fails for a live journal.
+struct FoundJournal {
+    bool oversized = false;  // larger than any journal that Morvane writes: not read
+    std::string bytes;
+};
+std::optional<FoundJournal> FindJournal(const NativePath& path) {
     Handle file(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) return std::nullopt;
     const auto identity = IdentityOf(file.get());
-    std::string bytes;
-    if (!identity || identity->links != 1 || identity->size > kMaxJournalBytes ||
-        (identity->attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
-        !ReadAt(file.get(), 0, static_cast<std::size_t>(identity->size), bytes)) {
+    if (!identity || identity->links != 1 ||
+        (identity->attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
         return std::nullopt;
     }
-    return bytes;
+    FoundJournal found;
+    found.oversized = identity->size > kMaxJournalBytes;
+    if (!found.oversized &&
+        !ReadAt(file.get(), 0, static_cast<std::size_t>(identity->size), found.bytes)) {
+        return std::nullopt;
+    }
+    return found;
 }
 
 // Replays and removes the journals of the file at `path` that a crash left, beside it and in the
@@ -160,26 +173,39 @@ void ReplayJournals(const NativePath& path) {
     Handle file(open(FILE_READ_ATTRIBUTES));
     const DWORD openError = file.valid() ? DWORD{0} : GetLastError();
     const auto named = file.valid() ? IdentityOf(file.get()) : std::optional<FileIdentity>();
-    std::vector<NativePath> journals = {JournalBeside(path), JournalNamedByPath(path)};
+    std::vector<NativePath> journals = {JournalBeside(path)};
     if (named) journals.push_back(JournalInStateDirectory(*named));
     std::optional<FileIdentity> identity;
     bool opened = false;
     for (const NativePath& journal : journals) {
-        const auto bytes = ReadJournal(journal);
-        if (!bytes) continue;
+        const auto found = FindJournal(journal);
+        if (!found || found->oversized) continue;
         if (named && !opened) {
             opened = true;
             file.Reset(open(GENERIC_READ | GENERIC_WRITE));
             if (file.valid()) identity = IdentityOf(file.get());
         }
         // The journal beside a file that is gone has nothing left to put back.
-        if (openError == ERROR_FILE_NOT_FOUND || Replay(file.get(), identity, *bytes)) {
+        if (openError == ERROR_FILE_NOT_FOUND || Replay(file.get(), identity, found->bytes)) {
             DeleteFileW(Wide(journal.utf8()).c_str());
         }
     }
 }
 
 }  // namespace
+
+std::string WhyAJournalIsInTheWay(const NativePath& target, const FileIdentity& file) {
+    for (const NativePath& journal : {JournalBeside(target), JournalInStateDirectory(file)}) {
+        const auto found = FindJournal(journal);
+        if (!found) continue;
+        if (found->oversized) return OversizedJournalReason(journal);
+        if (const DecodedJournal decoded = DecodeJournal(found->bytes);
+            decoded.state == JournalState::OtherFormat) {
+            return OtherFormatJournalReason(journal, decoded.formatLine);
+        }
+    }
+    return {};
+}
 
 WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdentity& identity,
                           std::span<const std::string_view> pieces, bool journalBeside) {

@@ -6,37 +6,14 @@
 #include <charconv>
 #include <cstring>
 
-#include "profile/parallel.h"
-
 namespace morvane::profile {
 namespace {
 
-// Version 4 digests by segments; version 3, of Morvane 0.3.0, with four lanes; version 2, of
-// 0.2.0, with FNV-1a.
+// The one format of a journal. The journal lives only from a save's start to its end, or to the
+// next start after a crash: a journal of another format is another Morvane's, to be put right by
+// that Morvane, and is never replayed or removed here.
+constexpr std::string_view kFormatLinePrefix = "morvane save journal ";
 constexpr std::string_view kMagic = "morvane save journal 4\n";
-constexpr std::string_view kMagicFourLanes = "morvane save journal 3\n";
-constexpr std::string_view kMagicFnv1a = "morvane save journal 2\n";
-
-std::string_view MagicOf(DigestKind kind) {
-    switch (kind) {
-        case DigestKind::Fnv1a:
-            return kMagicFnv1a;
-        case DigestKind::FourLanes:
-            return kMagicFourLanes;
-        case DigestKind::Segments:
-            break;
-    }
-    return kMagic;
-}
-
-// Whole segments at hand are shared out among threads in parts of at least this many (a thread
-// started for fewer would cost more than it saves), and in no more parts than this; fewer than two
-// parts' worth are digested on this thread.
-constexpr std::size_t kSegmentsPerPart = 4;
-constexpr std::size_t kMostParts = 8;
-
-constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 
 // The four-lane digest: odd constants with well-mixed bits, each lane a multiply-rotate chain, so
 // that the four run side by side in the processor. Enough to tell a torn write from a whole one.
@@ -74,8 +51,8 @@ std::uint64_t MergeLane(std::uint64_t hash, std::uint64_t lane) {
 
 // The digest of `length` bytes of the file from `offset` on, read a megabyte at a time.
 std::optional<std::uint64_t> DigestOfFile(const ReadFileBytes& read, std::uint64_t offset,
-                                          std::uint64_t length, DigestKind kind) {
-    Digest digest(kind);
+                                          std::uint64_t length) {
+    Digest digest;
     while (length > 0) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(length, std::uint64_t{1} << 20));
@@ -170,41 +147,8 @@ std::uint64_t Digest::Lanes::value() const {
     return hash ^ (hash >> 32);
 }
 
-std::vector<std::uint64_t> Digest::DigestsOfSegments(std::string_view bytes) {
-    const std::size_t count = bytes.size() / kSegmentBytes;
-    std::vector<std::uint64_t> digests(count);
-    const auto digestSegments = [&](std::size_t first, std::size_t last) {
-        for (std::size_t i = first; i < last; ++i) {
-            Lanes lanes;
-            lanes.Add(bytes.substr(i * kSegmentBytes, kSegmentBytes));
-            digests[i] = lanes.value();
-        }
-    };
-    const std::size_t parts = std::clamp<std::size_t>(count / kSegmentsPerPart, 1, kMostParts);
-    RunInParallel(parts, [&](std::size_t part) {
-        digestSegments(count * part / parts, count * (part + 1) / parts);
-    });
-    return digests;
-}
-
-Digest::Digest(DigestKind kind) : kind_(kind), fnv1a_(kFnvOffset) {}
-
-void Digest::AddFnv1a(std::string_view bytes) {
-    std::uint64_t state = fnv1a_;
-    for (const char c : bytes) state = (state ^ static_cast<unsigned char>(c)) * kFnvPrime;
-    fnv1a_ = state;
-}
-
-void Digest::AddToSegments(std::string_view bytes) {
+void Digest::Add(std::string_view bytes) {
     while (!bytes.empty()) {
-        if (segmentSize_ == 0 && bytes.size() / kSegmentBytes >= 2 * kSegmentsPerPart) {
-            const std::size_t whole = bytes.size() / kSegmentBytes * kSegmentBytes;
-            for (const std::uint64_t digest : DigestsOfSegments(bytes.substr(0, whole))) {
-                lanes_.AddWord(digest);
-            }
-            bytes.remove_prefix(whole);
-            continue;
-        }
         const std::size_t n = std::min(bytes.size(), kSegmentBytes - segmentSize_);
         segment_.Add(bytes.substr(0, n));
         segmentSize_ += n;
@@ -217,27 +161,15 @@ void Digest::AddToSegments(std::string_view bytes) {
     }
 }
 
-void Digest::Add(std::string_view bytes) {
-    switch (kind_) {
-        case DigestKind::Fnv1a:
-            return AddFnv1a(bytes);
-        case DigestKind::FourLanes:
-            return lanes_.Add(bytes);
-        case DigestKind::Segments:
-            return AddToSegments(bytes);
-    }
-}
-
 std::uint64_t Digest::value() const {
-    if (kind_ == DigestKind::Fnv1a) return fnv1a_;
-    if (kind_ == DigestKind::FourLanes || segmentSize_ == 0) return lanes_.value();
+    if (segmentSize_ == 0) return lanes_.value();
     Lanes withLastSegment = lanes_;
     withLastSegment.AddWord(segment_.value());
     return withLastSegment.value();
 }
 
-std::uint64_t DigestOf(std::span<const std::string_view> pieces, DigestKind kind) {
-    Digest digest(kind);
+std::uint64_t DigestOf(std::span<const std::string_view> pieces) {
+    Digest digest;
     for (std::string_view piece : pieces) digest.Add(piece);
     return digest.value();
 }
@@ -288,26 +220,18 @@ std::optional<JournalledFile> CompareWithJournal(const SaveJournal& journal, std
         fileSize > std::max(journal.oldLength, journal.newLength)) {
         return JournalledFile::WrittenSince;
     }
-    const auto head = DigestOfFile(read, 0, journal.offset, journal.digestKind);
+    const auto head = DigestOfFile(read, 0, journal.offset);
     if (!head) return std::nullopt;
     if (*head != journal.headDigest) return JournalledFile::WrittenSince;
     if (fileSize != journal.newLength) return JournalledFile::ToPutBack;
     const auto tail =
-        DigestOfFile(read, journal.offset, journal.newLength - journal.offset, journal.digestKind);
+        DigestOfFile(read, journal.offset, journal.newLength - journal.offset);
     if (!tail) return std::nullopt;
     return *tail == journal.newTailDigest ? JournalledFile::New : JournalledFile::ToPutBack;
 }
 
-std::optional<bool> MustPutBack(const SaveJournal& journal, std::uint64_t fileSize,
-                                const ReadFileBytes& read) {
-    const auto state = CompareWithJournal(journal, fileSize, read);
-    if (!state) return std::nullopt;
-    return *state == JournalledFile::ToPutBack;
-}
-
-std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length,
-                           DigestKind kind) {
-    Digest digest(kind);
+std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length) {
+    Digest digest;
     for (std::string_view piece : pieces) {
         const std::uint64_t n = std::min<std::uint64_t>(length, piece.size());
         digest.Add(piece.substr(0, static_cast<std::size_t>(n)));
@@ -330,45 +254,39 @@ std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
 JournalBytes EncodeJournal(const SaveJournal& j) { return EncodeJournal(j, j.oldTail); }
 
 JournalBytes EncodeJournal(const SaveJournal& j, std::string_view oldTail) {
-    JournalBytes bytes{std::string(MagicOf(j.digestKind)), oldTail, {}};
+    JournalBytes bytes{std::string(kMagic), oldTail, {}};
     for (const std::uint64_t n : {j.volume, j.fileId, j.offset, j.oldLength, j.newLength,
                                   static_cast<std::uint64_t>(j.target.size()),
                                   static_cast<std::uint64_t>(oldTail.size())}) {
         bytes.head += std::to_string(n) + ' ';
     }
     bytes.head += SixteenHexDigits(j.newTailDigest) + ' ' + SixteenHexDigits(j.headDigest);
-    if (j.RecordsWhatWritesTake()) {
-        bytes.head += ' ' + std::to_string(j.mode) + ' ' + std::to_string(j.capability.size());
-    }
-    bytes.head += '\n';
+    bytes.head += ' ' + std::to_string(j.mode) + ' ' + std::to_string(j.capability.size()) + '\n';
     bytes.head += j.target;
-    if (j.RecordsWhatWritesTake()) bytes.head += j.capability;
-    Digest digest(j.digestKind);
+    bytes.head += j.capability;
+    Digest digest;
     digest.Add(bytes.head);
     digest.Add(bytes.oldTail);
     bytes.trailer = SixteenHexDigits(digest.value()) + '\n';
     return bytes;
 }
 
-std::optional<SaveJournal> DecodeJournal(std::string_view bytes) {
-    constexpr std::size_t kTrailer = 17;
-    static_assert(kMagic.size() == kMagicFourLanes.size() && kMagic.size() == kMagicFnv1a.size());
-    if (bytes.size() < kMagic.size() + kTrailer) return std::nullopt;
-    SaveJournal j;
-    if (bytes.starts_with(kMagicFnv1a)) {
-        j.digestKind = DigestKind::Fnv1a;
-    } else if (bytes.starts_with(kMagicFourLanes)) {
-        j.digestKind = DigestKind::FourLanes;
-    } else if (!bytes.starts_with(kMagic)) {
-        return std::nullopt;
+DecodedJournal DecodeJournal(std::string_view bytes) {
+    const std::size_t lineEnd = bytes.find('\n');
+    if (lineEnd != std::string_view::npos && bytes.starts_with(kFormatLinePrefix) &&
+        !bytes.starts_with(kMagic)) {
+        return {JournalState::OtherFormat, {}, std::string(bytes.substr(0, lineEnd))};
     }
+    constexpr std::size_t kTrailer = 17;
+    if (!bytes.starts_with(kMagic) || bytes.size() < kMagic.size() + kTrailer) return {};
     const std::string_view body = bytes.substr(0, bytes.size() - kTrailer);
     std::string_view trailer = bytes.substr(body.size());
     std::uint64_t written = 0;
-    Digest digest(j.digestKind);
+    Digest digest;
     digest.Add(body);
-    if (!TakeNumber(trailer, written, 16) || written != digest.value()) return std::nullopt;
+    if (!TakeNumber(trailer, written, 16) || written != digest.value()) return {};
 
+    SaveJournal j;
     std::string_view in = body.substr(kMagic.size());
     std::uint64_t targetSize = 0;
     std::uint64_t tailSize = 0;
@@ -378,19 +296,18 @@ std::optional<SaveJournal> DecodeJournal(std::string_view bytes) {
         !TakeNumber(in, j.oldLength) || !TakeNumber(in, j.newLength) ||
         !TakeNumber(in, targetSize) || !TakeNumber(in, tailSize) ||
         !TakeNumber(in, j.newTailDigest, 16) || !TakeNumber(in, j.headDigest, 16) ||
-        (j.RecordsWhatWritesTake() &&
-         (!TakeNumber(in, mode) || !TakeNumber(in, capabilitySize) || mode > 07777)) ||
+        !TakeNumber(in, mode) || !TakeNumber(in, capabilitySize) || mode > 07777 ||
         j.oldLength > kMaxFileBytes || j.newLength > kMaxFileBytes || j.offset > j.oldLength ||
         j.offset > j.newLength || tailSize != j.oldLength - j.offset || targetSize > in.size() ||
         capabilitySize > in.size() - targetSize ||
         in.size() - targetSize - capabilitySize != tailSize) {
-        return std::nullopt;
+        return {};
     }
     j.mode = static_cast<std::uint32_t>(mode);
     j.target = std::string(in.substr(0, targetSize));
     j.capability = std::string(in.substr(targetSize, capabilitySize));
     j.oldTail = std::string(in.substr(targetSize + capabilitySize));
-    return j;
+    return {JournalState::Complete, std::move(j), {}};
 }
 
 }  // namespace morvane::profile

@@ -19,12 +19,6 @@ namespace morvane::profile {
 // read.
 inline constexpr std::uint64_t kMaxJournalBytes = kMaxFileBytes + (std::uint64_t{1} << 20);
 
-// How a journal's digests are made: FNV-1a, a byte at a time, in the journals of Morvane 0.2.0,
-// and four lanes of eight bytes at a step in those of 0.3.0, which a start after an upgrade still
-// honours; since, the four-lane digests of each segment of 256 KiB digested in turn, so that the
-// segments of a long run of bytes are digested on several processors at once.
-enum class DigestKind { Fnv1a, FourLanes, Segments };
-
 // A save in place changes only the bytes from `offset` on. Before the first of them is written,
 // the journal holds them as they were, so a start after a crash can tell the two complete states
 // apart: the new one (`newLength` bytes, the tail from `offset` on having `newTailDigest`) is
@@ -46,19 +40,16 @@ struct SaveJournal {
     std::uint64_t headDigest =
         0;                // of the bytes before `offset`, which the save leaves as they are
     std::string oldTail;  // the old bytes from `offset` to the old end
-    DigestKind digestKind = DigestKind::Segments;  // of both digests and the journal's own
     // What the save's first write takes from a POSIX file, as it was before: its mode (the set-id
-    // bits) and its `security.capability` attribute, empty when it had none. Recorded from
-    // version 3 on; a journal of 0.2.0 holds neither.
+    // bits) and its `security.capability` attribute, empty when it had none.
     std::uint32_t mode = 0;
     std::string capability;
-    bool RecordsWhatWritesTake() const { return digestKind != DigestKind::Fnv1a; }
 };
 
-// A digest of bytes given in pieces, the same however they are cut.
+// A digest of bytes given in pieces, the same however they are cut: the four-lane digest of each
+// segment of 256 KiB, and those digested in turn.
 class Digest {
 public:
-    explicit Digest(DigestKind kind = DigestKind::Segments);
     void Add(std::string_view bytes);
     std::uint64_t value() const;
 
@@ -83,20 +74,12 @@ private:
         std::size_t pendingSize_ = 0;
     };
 
-    // The digests of the whole segments of `bytes`, made on several threads at once.
-    static std::vector<std::uint64_t> DigestsOfSegments(std::string_view bytes);
-    void AddFnv1a(std::string_view bytes);
-    void AddToSegments(std::string_view bytes);
-
-    DigestKind kind_;
-    std::uint64_t fnv1a_ = 0;
-    Lanes lanes_;    // of all bytes, or of the digests of the whole segments so far
+    Lanes lanes_;    // of the digests of the whole segments so far
     Lanes segment_;  // of the bytes of the segment under way
     std::size_t segmentSize_ = 0;
 };
 
-std::uint64_t DigestOf(std::span<const std::string_view> pieces,
-                       DigestKind kind = DigestKind::Segments);
+std::uint64_t DigestOf(std::span<const std::string_view> pieces);
 
 // The value as sixteen lower-case hexadecimal digits, as a journal and its name spell a digest.
 std::string SixteenHexDigits(std::uint64_t value);
@@ -140,21 +123,14 @@ enum class JournalledFile {
 std::optional<JournalledFile> CompareWithJournal(const SaveJournal& journal, std::uint64_t fileSize,
                                                  const ReadFileBytes& read);
 
-// Whether the file that the journal is about, now `fileSize` bytes, is torn between the old and the
-// new bytes and is to be put back; nullopt when the file cannot be read.
-std::optional<bool> MustPutBack(const SaveJournal& journal, std::uint64_t fileSize,
-                                const ReadFileBytes& read);
-
 // The digest of the first `length` bytes of the pieces.
-std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length,
-                           DigestKind kind = DigestKind::Segments);
+std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length);
 
 // The pieces from `offset` on.
 std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
                                      std::uint64_t offset);
 
-// The journal as bytes, in the version of its digests: a header line, the target and (from version
-// 3 on) the capability, the old tail (a view of the journal's own, so that the tail is not held
+// The journal as bytes: a format line, a header line, the target and the capability, the old tail (a view of the journal's own, so that the tail is not held
 // twice), and a digest of all of it.
 struct JournalBytes {
     std::string head;
@@ -166,9 +142,15 @@ JournalBytes EncodeJournal(const SaveJournal& journal);
 // The same with the old tail given as a view, where `journal` holds none of its own.
 JournalBytes EncodeJournal(const SaveJournal& journal, std::string_view oldTail);
 
-// nullopt for a journal that was not written to its end (the save had not begun to change the
-// file, which is then as it was), or whose lengths and offset do not fit together. A journal of
-// Morvane 0.2.0 or 0.3.0 is read too, with its digests of that time.
-std::optional<SaveJournal> DecodeJournal(std::string_view bytes);
+// What a journal's bytes are: one not written to its end (the save had not begun to change the
+// file, which is then as it was) or whose lengths and offset do not fit together is incomplete; one
+// whose format line names another format is another Morvane's, kept and never replayed here.
+enum class JournalState { Incomplete, OtherFormat, Complete };
+struct DecodedJournal {
+    JournalState state = JournalState::Incomplete;
+    SaveJournal journal;     // when complete
+    std::string formatLine;  // when of another format, without its line break
+};
+DecodedJournal DecodeJournal(std::string_view bytes);
 
 }  // namespace morvane::profile

@@ -201,17 +201,16 @@ bool AsRead(const SaveBasis& basis, const struct stat* st) {
     return false;
 }
 
-// True when the file the text was made from has not changed since it was read, as far as an open
-// descriptor of it shows: the read's own, or the save's where that is the same file.
+// True when the file the text was made from has not changed since it was read: a mapping of it
+// is asked, and the save's own open file where that is the file read.
 bool SourceUnchanged(const SaveBasis& basis, const Existing* old) {
-    int fd = basis.descriptor;
-    if (fd < 0 && old && basis.expect == SaveBasis::Expect::SameFile) fd = old->fd.get();
+    if (basis.source && basis.source->Rewritten(basis.stamp)) return false;
+    if (!old || basis.expect != SaveBasis::Expect::SameFile) return true;
     struct stat st {};
-    return fd < 0 || (::fstat(fd, &st) == 0 && posix::StampOf(st) == basis.stamp);
+    return ::fstat(old->fd.get(), &st) == 0 && posix::StampOf(st) == basis.stamp;
 }
 
-// Replaces the file by a new one renamed over it, with its owner, group, mode and attributes. The
-// pieces that are the read's unchanged bytes are copied from the read's file by the kernel.
+// Replaces the file by a new one renamed over it, with its owner, group, mode and attributes.
 std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
                                    std::span<const std::string_view> pieces,
                                    const SaveBasis& basis) {
@@ -236,10 +235,9 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
         ::umask(mask);
         mode &= ~mask;
     }
-    int error =
-        posix::WriteAt(temp.fd(), 0, pieces, Operation::Write, {basis.descriptor, basis.bytes});
+    int error = posix::WriteAt(temp.fd(), 0, pieces, Operation::Write);
     // Another program cut or rewrote the file meanwhile: the copy is not what the text meant.
-    if (error == posix::kSourceCut || (error == 0 && !SourceUnchanged(basis, old))) {
+    if (error == 0 && !SourceUnchanged(basis, old)) {
         return FileChangedFailure();
     }
     if (error) return WriteResult::Failure(ErrnoText(error));
@@ -325,10 +323,11 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
         posix::RemoveStaleTemporaries(*target);
         if (auto replaced = Replace(*target, &old, pieces, basis)) return *replaced;
     }
-    // The read's descriptor is kept only by a mapping, and the file is the one mapped as it was.
-    const bool mapped = basis.expect == SaveBasis::Expect::SameFile && basis.descriptor >= 0;
+    // The pieces may view a mapping of this very file, as it was read.
+    const bool mapped =
+        basis.expect == SaveBasis::Expect::SameFile && basis.source && basis.source->mapped();
     return posix::UpdateInPlace(*target, old.fd.get(), old.st, pieces,
-                                mapped ? basis.bytes : std::string_view());
+                                mapped ? basis.source->view() : std::string_view());
 }
 
 }  // namespace morvane::profile

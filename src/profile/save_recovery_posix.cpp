@@ -11,6 +11,7 @@
 #include "profile/file_system.h"
 #include "profile/posix_file.h"
 #include "profile/save_journal.h"
+#include "profile/save_reasons.h"
 #include "profile/save_posix.h"
 
 namespace morvane::profile::posix {
@@ -47,11 +48,10 @@ bool BornAfter(int fd, const struct stat& journal) {
 // What the save's writes took from the file (now as `st` describes it), as its journal recorded
 // them before the first write, added to what it has now. Only what the journal's writer could have
 // set itself is taken from the journal: set-id bits from the file's owner or root, capabilities
-// from root. A journal of 0.2.0 records neither.
+// from root.
 StrippedByWrites TakenBySave(int fd, const struct stat& st, const SaveJournal& journal,
                              uid_t writer) {
     const StrippedByWrites now(fd, st);
-    if (!journal.RecordsWhatWritesTake()) return now;
     mode_t mode = now.mode();
     if (writer == 0 || writer == st.st_uid) mode |= journal.mode & (S_ISUID | S_ISGID);
     const bool capabilityRecorded = writer == 0 && !journal.capability.empty();
@@ -65,14 +65,15 @@ StrippedByWrites TakenBySave(int fd, const struct stat& st, const SaveJournal& j
 // none.
 bool Replay(const Descriptor& fd, const struct stat& st, const struct stat& journalSt,
             const std::string& bytes) {
-    const auto journal = DecodeJournal(bytes);
+    const DecodedJournal decoded = DecodeJournal(bytes);
     // A torn journal was being written when the save stopped: the file was not touched yet.
-    if (!journal) return true;
-    if (!fd.valid()) return false;
+    if (decoded.state == JournalState::Incomplete) return true;
+    // Another Morvane's, which only that Morvane can put right.
+    if (decoded.state == JournalState::OtherFormat || !fd.valid()) return false;
+    const SaveJournal* journal = &decoded.journal;
     // Another file has taken the place of the one the journal is about: nothing to put back. The
-    // volume is no part of this: its device number, all that 0.2.0 recorded, changes with a
-    // remount on many file systems, and the head and lengths tell another file on another volume
-    // apart.
+    // volume is no part of this: a device number changes with a remount on many file systems, and
+    // the head and lengths tell another file on another volume apart.
     if (static_cast<std::uint64_t>(st.st_ino) != journal->fileId ||
         BornAfter(fd.get(), journalSt)) {
         return true;
@@ -121,7 +122,7 @@ void ReplayJournals(const fs::path& target) {
     struct stat named {};
     const bool found = ::lstat(target.c_str(), &named) == 0;
     const bool missing = !found && errno == ENOENT;
-    std::vector<fs::path> journals = {JournalBeside(target), JournalNamedByPath(target)};
+    std::vector<fs::path> journals = {JournalBeside(target)};
     if (found && S_ISREG(named.st_mode)) {
         journals.push_back(JournalInStateDirectory(VolumeOf(target, named), named));
     }
@@ -149,17 +150,27 @@ void ReplayJournals(const fs::path& target) {
 }
 
 std::string WhyAJournalIsInTheWay(const fs::path& target, const struct stat& file) {
-    const fs::path journals[] = {JournalBeside(target), JournalNamedByPath(target),
+    const fs::path journals[] = {JournalBeside(target),
                                  JournalInStateDirectory(VolumeOf(target, file), file)};
     for (const fs::path& journal : journals) {
         struct stat st {};
         if (::lstat(journal.c_str(), &st) != 0 || !TrustworthyJournal(st, file)) continue;
+        const NativePath name(journal.string());
         const Descriptor fd(
             ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (fd.valid() || errno != EACCES) continue;
-        return "a save of the file by " + UserName(st.st_uid) +
-               " was interrupted, and its journal, " + journal.string() +
-               ", which puts the file right, cannot be read by this user";
+        if (!fd.valid()) {
+            if (errno == EACCES) return UnreadableJournalReason(name, UserName(st.st_uid));
+            continue;
+        }
+        if (static_cast<std::uint64_t>(st.st_size) > kMaxJournalBytes) {
+            return OversizedJournalReason(name);
+        }
+        std::string bytes;
+        if (!ReadAt(fd.get(), 0, static_cast<std::size_t>(st.st_size), bytes)) continue;
+        if (const DecodedJournal decoded = DecodeJournal(bytes);
+            decoded.state == JournalState::OtherFormat) {
+            return OtherFormatJournalReason(name, decoded.formatLine);
+        }
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "profile/win32_file.h"
@@ -17,6 +18,10 @@ namespace morvane::profile::win32 {
 // (its folder takes new files).
 WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdentity& identity,
                           std::span<const std::string_view> pieces, bool journalBeside);
+
+// Why `target` (the file `file`) may not be saved: a journal that a crash left, which this
+// Morvane cannot replay and must not remove. Empty when there is none.
+std::string WhyAJournalIsInTheWay(const NativePath& target, const FileIdentity& file);
 
 // Removes the temporary files of `target`'s saves that no running save holds open.
 void RemoveStaleTemporaries(const NativePath& target);

@@ -184,14 +184,6 @@ NativePath JournalInStateDirectory(const FileIdentity& file) {
            (SixteenHexDigits(file.volume) + "-" + SixteenHexDigits(file.index) + ".journal");
 }
 
-NativePath JournalNamedByPath(const NativePath& target) {
-    const std::string full = JournalTarget(target);
-    const std::string_view piece(full);
-    return StateDirectory() /
-           (std::string(target.filename()) + "-" +
-            SixteenHexDigits(DigestOf(std::span(&piece, 1), DigestKind::Fnv1a)) + ".journal");
-}
-
 }  // namespace morvane::profile::win32
 
 namespace morvane::profile {

@@ -87,7 +87,5 @@ std::string TemporaryPrefix(const NativePath& target);
 // index) so that every link and every path to the file leads to it.
 NativePath JournalBeside(const NativePath& target);
 NativePath JournalInStateDirectory(const FileIdentity& file);
-// Where Morvane 0.2.0 kept that journal, named by the path: still looked at after an upgrade.
-NativePath JournalNamedByPath(const NativePath& target);
 
 }  // namespace morvane::profile::win32

@@ -76,32 +76,18 @@ std::string Padded(const std::string& sections, std::size_t size) {
     return sections + ";" + std::string(size - sections.size() - 3, '-') + "\r\n";
 }
 
-// A long text is searched in stretches at once: its first bytes alone, then the rest, here in two
-// stretches. Each awkward file, set in a long text so that the bound after the first bytes, or the
-// bound between the two stretches after them, falls on each of its bytes in turn, is read as it is
-// alone; of two sections of the name in different stretches, the first is read.
+// Each awkward file, set after megabytes of other sections, is read as it is alone; of two sections
+// of the name far apart, the first is read.
 TEST(FindValues, ReadsALongTextAsItReadsAShortOne) {
-    const std::string sections = OtherSections(kSearchedAlone);
-    const std::string after = Padded(sections, kSearchedAlone) + Padded(sections, kSearchedAlone) +
-                              Padded(sections, kSearchedAlone);
-    // Begins the rest's second stretch in a text of kSearchedAlone + 2 * (at - kSearchedAlone)
-    // bytes, cut into two stretches as it has over 2 and under 3 times kLeastStretch.
-    const std::size_t inRest = kSearchedAlone + kLeastStretch + kLeastStretch / 4;
+    constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+    const std::string sections = OtherSections(kMegabyte);
+    const std::string before = Padded(sections, kMegabyte) + Padded(sections, kMegabyte);
+    const std::string after = Padded(sections, kMegabyte);
     for (const auto& c : AwkwardFiles()) {
-        const std::string file = c.text + "\r\n";
-        for (std::size_t bound = 0; bound <= file.size(); ++bound) {
-            const std::string text = Padded(sections, kSearchedAlone - bound) + file + after;
-            EXPECT_EQ(Find(text, "Fieldbox", c.key), c.expected)
-                << c.what << ", first bytes ending " << bound << " bytes into it";
-        }
-        const std::string text = Padded(sections, inRest) + file + after;
-        for (std::size_t bound = 0; bound <= file.size(); ++bound) {
-            const std::size_t size = kSearchedAlone + 2 * (inRest + bound - kSearchedAlone);
-            EXPECT_EQ(Find(std::string_view(text).substr(0, size), "Fieldbox", c.key), c.expected)
-                << c.what << ", stretches of the rest meeting " << bound << " bytes into it";
-        }
+        const std::string text = before + c.text + "\r\n" + after;
+        EXPECT_EQ(Find(text, "Fieldbox", c.key), c.expected) << c.what;
     }
-    const std::string twice = Padded(sections, inRest) + "[Fieldbox]\r\nxpos=first\r\n" + after +
+    const std::string twice = before + "[Fieldbox]\r\nxpos=first\r\n" + after +
                               "[Fieldbox]\r\nxpos=second\r\n" + after;
     EXPECT_EQ(Find(twice, "Fieldbox", "xpos"), "first");
 }

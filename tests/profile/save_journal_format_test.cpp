@@ -1,6 +1,6 @@
-// The journal's byte format and its digests, alike on every system: journals of earlier versions
-// read with their own digests, digests the same however their bytes are cut or shared out among
-// threads, and the first changed byte found with the digest of what comes before it.
+// The journal's byte format and its digests, alike on every system: the one format read and
+// written byte for byte, another format told from a torn journal, digests the same however their
+// bytes are cut, and the first changed byte found with the digest of what comes before it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,63 +14,70 @@ namespace morvane {
 namespace {
 
 using testing::Encoded;
-using testing::kEveryDigestKind;
 using testing::kNew;
 using testing::kOld;
 
-// Journals exactly as Morvane 0.2.0, 0.3.0 and this version wrote them for the save of kOld to kNew:
-// each is read with the digests of its version and written again byte for byte, which recovery
-// after an upgrade relies on; read as the next version, its digest does not match and it is taken
-// for torn.
-TEST(SaveJournalFormat, AJournalOfEachVersionIsReadWithItsOwnDigests) {
+// A journal exactly as this version writes it for the save of kOld to kNew is read and written
+// again byte for byte; its format is this version's for good.
+TEST(SaveJournalFormat, AJournalIsReadAndWrittenAgainByteForByte) {
+    const std::string written =
+        "morvane save journal 4\n"
+        "2049 1048577 16 30 31 18 14 00e9f6c270367692 69ebf9ee8f45d030 2541 0\n"
+        "/home/ide/c5ee.ini1\n[Other]\na=b\n"
+        "a5df3bd8c0b9e516\n";
+    const profile::DecodedJournal decoded = profile::DecodeJournal(written);
+    ASSERT_EQ(decoded.state, profile::JournalState::Complete);
+    const profile::SaveJournal& journal = decoded.journal;
+    EXPECT_EQ(journal.target, "/home/ide/c5ee.ini");
+    EXPECT_EQ(journal.volume, 2049u);
+    EXPECT_EQ(journal.fileId, 1048577u);
+    EXPECT_EQ(journal.offset, 16u);
+    EXPECT_EQ(journal.oldLength, kOld.size());
+    EXPECT_EQ(journal.newLength, kNew.size());
+    EXPECT_EQ(journal.oldTail, kOld.substr(16));
+    EXPECT_EQ(journal.mode, 04755u);
+    const std::string_view old(kOld);
+    const std::string_view newTail = std::string_view(kNew).substr(16);
+    EXPECT_EQ(journal.headDigest, profile::DigestOfHead(std::span(&old, 1), 16));
+    EXPECT_EQ(journal.newTailDigest, profile::DigestOf(std::span(&newTail, 1)));
+    EXPECT_EQ(Encoded(journal), written);
+}
+
+// A whole first line that names another format, older or newer, is another Morvane's journal and
+// says which; a first line cut short, or a journal of this format cut short or changed, is what a
+// crash while it was written leaves.
+TEST(SaveJournalFormat, AJournalOfAnotherFormatIsToldFromATornOne) {
+    const std::string ours = Encoded(profile::DecodeJournal(
+        "morvane save journal 4\n"
+        "2049 1048577 16 30 31 18 14 00e9f6c270367692 69ebf9ee8f45d030 2541 0\n"
+        "/home/ide/c5ee.ini1\n[Other]\na=b\n"
+        "a5df3bd8c0b9e516\n").journal);
     const struct {
-        const char* version;
-        std::string written;
-        profile::DigestKind kind;
-        std::uint32_t mode;
+        const char* name;
+        std::string bytes;
+        profile::JournalState state;
+        const char* formatLine;
     } cases[] = {
-        {"0.2.0",
-         "morvane save journal 2\n"
-         "2049 1048577 16 30 31 18 14 bb1c1b2bf3044185 478a76429a5718c5\n"
-         "/home/ide/c5ee.ini1\n[Other]\na=b\n"
-         "b56fd99bd5a95963\n",
-         profile::DigestKind::Fnv1a, 0},
-        {"0.3.0",
-         "morvane save journal 3\n"
-         "2049 1048577 16 30 31 18 14 2e2c30ecba12b1eb 3b9ef605dfc41fb9 2541 0\n"
-         "/home/ide/c5ee.ini1\n[Other]\na=b\n"
-         "e4f54c5c8a54380e\n",
-         profile::DigestKind::FourLanes, 04755},
-        {"0.4.0",
-         "morvane save journal 4\n"
-         "2049 1048577 16 30 31 18 14 00e9f6c270367692 69ebf9ee8f45d030 2541 0\n"
-         "/home/ide/c5ee.ini1\n[Other]\na=b\n"
-         "a5df3bd8c0b9e516\n",
-         profile::DigestKind::Segments, 04755},
+        {"of 0.2.0", "morvane save journal 2\n2049 1048577 16 30 31 18 14 bb1c1b2bf3044185",
+         profile::JournalState::OtherFormat, "morvane save journal 2"},
+        {"of 0.3.0", "morvane save journal 3\n", profile::JournalState::OtherFormat,
+         "morvane save journal 3"},
+        {"of a later version", "morvane save journal 5 compressed\nwhatever follows",
+         profile::JournalState::OtherFormat, "morvane save journal 5 compressed"},
+        {"empty", "", profile::JournalState::Incomplete, ""},
+        {"a first line cut short", "morvane save jour", profile::JournalState::Incomplete, ""},
+        {"a later version's first line cut short", "morvane save journal 5",
+         profile::JournalState::Incomplete, ""},
+        {"this format cut short", ours.substr(0, ours.size() - 1),
+         profile::JournalState::Incomplete, ""},
+        {"this format with a byte changed", ours.substr(0, 40) + "9" + ours.substr(41),
+         profile::JournalState::Incomplete, ""},
+        {"not a journal", "[Fieldbox]\nxpos=1\n", profile::JournalState::Incomplete, ""},
     };
     for (const auto& c : cases) {
-        const auto journal = profile::DecodeJournal(c.written);
-        ASSERT_TRUE(journal) << c.version;
-        EXPECT_EQ(journal->digestKind, c.kind) << c.version;
-        EXPECT_EQ(journal->target, "/home/ide/c5ee.ini") << c.version;
-        EXPECT_EQ(journal->volume, 2049u) << c.version;
-        EXPECT_EQ(journal->fileId, 1048577u) << c.version;
-        EXPECT_EQ(journal->offset, 16u) << c.version;
-        EXPECT_EQ(journal->oldLength, kOld.size()) << c.version;
-        EXPECT_EQ(journal->newLength, kNew.size()) << c.version;
-        EXPECT_EQ(journal->oldTail, kOld.substr(16)) << c.version;
-        EXPECT_EQ(journal->mode, c.mode) << c.version;
-        const std::string_view old(kOld);
-        const std::string_view newTail = std::string_view(kNew).substr(16);
-        EXPECT_EQ(journal->headDigest, profile::DigestOfHead(std::span(&old, 1), 16, c.kind))
-            << c.version;
-        EXPECT_EQ(journal->newTailDigest, profile::DigestOf(std::span(&newTail, 1), c.kind))
-            << c.version;
-        EXPECT_EQ(Encoded(*journal), c.written) << c.version;
-
-        std::string relabelled = c.written;
-        ++relabelled[std::string_view("morvane save journal ").size()];
-        EXPECT_FALSE(profile::DecodeJournal(relabelled)) << c.version;
+        const profile::DecodedJournal decoded = profile::DecodeJournal(c.bytes);
+        EXPECT_EQ(decoded.state, c.state) << c.name;
+        EXPECT_EQ(decoded.formatLine, c.formatLine) << c.name;
     }
 }
 
@@ -80,10 +87,10 @@ TEST(SaveJournalFormat, ADigestIsTheSameHoweverTheBytesAreCut) {
     std::string bytes;
     for (int i = 0; bytes.size() < 1000; ++i) bytes += "Key" + std::to_string(i) + "=v\r\n";
     const std::string_view whole(bytes);
-    for (const auto kind : kEveryDigestKind) {
-        const std::uint64_t expected = profile::DigestOf(std::span(&whole, 1), kind);
+    {
+        const std::uint64_t expected = profile::DigestOf(std::span(&whole, 1));
         for (const std::size_t cut : {1, 3, 7, 8, 9, 31, 32, 33, 64, 100, 999}) {
-            profile::Digest digest(kind);
+            profile::Digest digest;
             for (std::size_t at = 0; at < whole.size(); at += cut)
                 digest.Add(whole.substr(at, cut));
             EXPECT_EQ(digest.value(), expected) << "pieces of " << cut;
@@ -93,29 +100,29 @@ TEST(SaveJournalFormat, ADigestIsTheSameHoweverTheBytesAreCut) {
         for (std::size_t at = 0, cut = 0; at < whole.size(); at += cut, cut = (cut * 7 + 5) % 71) {
             pieces.push_back(whole.substr(at, cut));
         }
-        EXPECT_EQ(profile::DigestOf(pieces, kind), expected);
+        EXPECT_EQ(profile::DigestOf(pieces), expected);
         for (const std::size_t at : {std::size_t{0}, std::size_t{15}, whole.size() - 1}) {
             std::string changed = bytes;
             changed[at] ^= 1;
             const std::string_view view(changed);
-            EXPECT_NE(profile::DigestOf(std::span(&view, 1), kind), expected) << at;
+            EXPECT_NE(profile::DigestOf(std::span(&view, 1)), expected) << at;
         }
         // A length that is not a multiple of a stripe leaves its rest in the digest as well.
         for (const std::size_t length : {0, 1, 4, 8, 12, 31, 35}) {
             const std::string_view head = whole.substr(0, length);
             const std::string_view longer = whole.substr(0, length + 1);
-            EXPECT_NE(profile::DigestOf(std::span(&head, 1), kind),
-                      profile::DigestOf(std::span(&longer, 1), kind))
+            EXPECT_NE(profile::DigestOf(std::span(&head, 1)),
+                      profile::DigestOf(std::span(&longer, 1)))
                 << length;
         }
     }
 }
 
-// Bytes of many segments, digested whole (the segments on several threads) or in pieces that
-// straddle the segments' bounds, give one digest; a byte changed in any segment, or two segments
+// Bytes of many segments, digested whole or in pieces that straddle the segments' bounds, give one
+// digest; a byte changed in any segment, or two segments
 // swapped, change it. The digest of nine segments and five bytes is this version's for good: a
 // later one reads its journals with it.
-TEST(SaveJournalFormat, ADigestOfManySegmentsIsTheSameOnAnyNumberOfThreads) {
+TEST(SaveJournalFormat, ADigestOfManySegmentsIsTheSameHoweverTheyAreGiven) {
     constexpr std::size_t kSegment = profile::Digest::kSegmentBytes;
     std::string fixed(9 * kSegment + 5, '\0');
     for (std::size_t i = 0; i < fixed.size(); ++i) {

@@ -29,12 +29,10 @@ namespace fs = std::filesystem;
 namespace fault = profile::fault;
 using fault::Operation;
 using testing::Encoded;
-using testing::kEveryDigestKind;
 using testing::kNew;
 using testing::kNobody;
 using testing::kNoGroup;
 using testing::kOld;
-using testing::Named;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
@@ -288,9 +286,8 @@ TEST_F(SaveJournal, AFileCutWhileItIsSavedIsSavedFromWhatRemains) {
 }
 
 // The journal that a save of kOld to kNew in place leaves when it is stopped, made as the save
-// makes it, for the file as it is now; with the digests of an earlier version, as it made it.
-std::string JournalOfTheSave(profile::DigestKind kind = profile::DigestKind::Segments,
-                             std::uint64_t volumeAdded = 0, std::uint64_t inodeAdded = 0) {
+// makes it, for the file as it is now.
+std::string JournalOfTheSave(std::uint64_t volumeAdded = 0, std::uint64_t inodeAdded = 0) {
     struct stat st {};
     ::stat("c5ee.ini", &st);
     const std::size_t offset = kOld.find("1\n");
@@ -304,16 +301,14 @@ std::string JournalOfTheSave(profile::DigestKind kind = profile::DigestKind::Seg
     journal.oldLength = kOld.size();
     journal.newLength = kNew.size();
     journal.oldTail = kOld.substr(offset);
-    journal.digestKind = kind;
     const std::string_view newTail = fresh.substr(offset);
-    journal.newTailDigest = profile::DigestOf(std::span(&newTail, 1), kind);
-    journal.headDigest = profile::DigestOfHead(std::span(&old, 1), offset, kind);
+    journal.newTailDigest = profile::DigestOf(std::span(&newTail, 1));
+    journal.headDigest = profile::DigestOfHead(std::span(&old, 1), offset);
     return Encoded(journal);
 }
 
-// What the next start finds where a save in place was stopped, by this version or by an earlier
-// one before an upgrade: a file torn between the two states is put back; the new bytes are kept; a file
-// written since then is left as it is.
+// What the next start finds where a save in place was stopped: a file torn between the two states
+// is put back; the new bytes are kept; a file written since then is left as it is.
 TEST_F(SaveJournal, TheNextStartPutsBackOnlyAFileTornByTheSave) {
     // The first byte of the new tail written over the old one.
     std::string torn = kOld;
@@ -331,16 +326,13 @@ TEST_F(SaveJournal, TheNextStartPutsBackOnlyAFileTornByTheSave) {
         {"grown past both lengths", kNew + "[More]\nc=d\n", kNew + "[More]\nc=d\n"},
         {"cut short of both lengths", "[Fieldbox]\nxpos=", "[Fieldbox]\nxpos="},
     };
-    for (const auto kind : kEveryDigestKind) {
-        for (const auto& c : cases) {
-            const std::string name = Named(c.name, kind);
-            WriteBytes("c5ee.ini", c.found);
-            WriteBytes(kJournal, JournalOfTheSave(kind));
-            fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
-            Read();
-            EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << name;
-            EXPECT_FALSE(Exists(kJournal)) << name;
-        }
+    for (const auto& c : cases) {
+        WriteBytes("c5ee.ini", c.found);
+        WriteBytes(kJournal, JournalOfTheSave());
+        fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
+        Read();
+        EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << c.name;
+        EXPECT_FALSE(Exists(kJournal)) << c.name;
     }
 }
 
@@ -359,16 +351,13 @@ TEST_F(SaveJournal, AJournalIsAboutTheFileOfItsInodeNumberWhateverItsVolume) {
         {"another volume", 1, 0, kOld},
         {"another inode number", 0, 1, torn},
     };
-    for (const auto kind : kEveryDigestKind) {
-        for (const auto& c : cases) {
-            const std::string name = Named(c.name, kind);
-            WriteBytes("c5ee.ini", torn);
-            WriteBytes(kJournal, JournalOfTheSave(kind, c.volumeAdded, c.inodeAdded));
-            fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
-            Read();
-            EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << name;
-            EXPECT_FALSE(Exists(kJournal)) << name;
-        }
+    for (const auto& c : cases) {
+        WriteBytes("c5ee.ini", torn);
+        WriteBytes(kJournal, JournalOfTheSave(c.volumeAdded, c.inodeAdded));
+        fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
+        Read();
+        EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << c.name;
+        EXPECT_FALSE(Exists(kJournal)) << c.name;
     }
 }
 
@@ -547,26 +536,46 @@ TEST_F(SaveJournal, TheOwnerPutsBackAFileThatAGroupMembersCrashTore) {
     }
 }
 
-// Morvane 0.2.0 kept the journal of a file in a closed directory in the state directory under the
-// digest of the file's path: a start after an upgrade still finds it there and puts the torn file
-// back.
-TEST_F(SaveJournal, AJournalWhereVersion020KeptItIsStillReplayed) {
+// A journal whose first line names another format, of an older or a newer Morvane, is that
+// Morvane's to put right: every start keeps it and leaves the file as it is, the file still reads,
+// and a save of either way is refused naming the journal, so that the torn bytes are not made
+// permanent. A journal whose first line was cut short by a crash goes.
+TEST_F(SaveJournal, AJournalOfAnotherFormatIsKeptAndBlocksEverySave) {
     std::string torn = kOld;
     torn[kOld.find("1\n")] = '2';
-    WriteBytes("c5ee.ini", torn);
-    const std::string path = profile::JournalTarget(File());
-    const std::string_view pathText(path);
-    const fs::path state = dir.path() / "state" / "morvane";
-    fs::create_directories(state);
-    const fs::path journal = state / ("c5ee.ini-" +
-                                      profile::SixteenHexDigits(profile::DigestOf(
-                                          std::span(&pathText, 1), profile::DigestKind::Fnv1a)) +
-                                      ".journal");
-    WriteBytes(journal, JournalOfTheSave(profile::DigestKind::Fnv1a));
-    fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write);
-    Read();
-    EXPECT_EQ(ReadBytes("c5ee.ini"), kOld);
-    EXPECT_FALSE(Exists(journal));
+    const struct {
+        const char* name;
+        std::string journal;
+        bool kept;
+    } cases[] = {
+        {"older", "morvane save journal 3\n2049 1048577 16 30 31 18 14\n", true},
+        {"newer", "morvane save journal 5\n" + std::string(100, 'x'), true},
+        {"first line cut short", "morvane save journ", false},
+    };
+    for (const bool inPlace : {true, false}) {
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (inPlace ? ", in place" : ", replaced");
+            WriteBytes("c5ee.ini", torn);
+            WriteBytes(kJournal, c.journal);
+            fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(profile::ReadString("Fieldbox", "xpos", "", File()), "2") << name;
+            EXPECT_EQ(Exists(kJournal), c.kept) << name;
+            if (!c.kept) continue;
+            const profile::KeyValue value{"xpos", "7"};
+            if (inPlace) fault::FailNext(Operation::CopyAttributes, EPERM);
+            const WriteResult result =
+                profile::WriteStrings("Fieldbox", std::span(&value, 1), File());
+            EXPECT_FALSE(result) << name;
+            EXPECT_NE(result.reason.find(fs::absolute(kJournal).string()), std::string::npos)
+                << name << ": " << result.reason;
+            EXPECT_NE(result.reason.find("start the Morvane that wrote it"), std::string::npos)
+                << name << ": " << result.reason;
+            EXPECT_EQ(ReadBytes("c5ee.ini"), torn) << name;
+            EXPECT_EQ(ReadBytes(kJournal), c.journal) << name;
+            fault::Reset();
+            fs::remove(kJournal);
+        }
+    }
 }
 
 // A save in place by the file's unprivileged owner, whose writes make the kernel clear the set-id

@@ -4,13 +4,9 @@
 // are copied by the kernel, from memory where it cannot, and a file cut meanwhile is read again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,7 +118,7 @@ WriteResult SaveXpos5() {
 // Another program cuts or rewrites the file while the save copies its bytes, after `chunks` 64 KiB
 // chunks: the copy comes up short or is not what was read, and the save reads the file again
 // instead of writing zeros or a mixture.
-TEST(KernelCopy, AFileCutOrRewrittenWhileItIsCopiedIsReadAgainAndSavedWhole) {
+TEST(SaveOfAMappedFile, AFileCutOrRewrittenWhileItIsCopiedIsReadAgainAndSavedWhole) {
     const std::string old = MappedIdeFile();
     const std::string longer = old + "[More]\r\nkey=value\r\n";
     // As an editor saving in place does: cut to a size, or rewritten whole.
@@ -160,82 +156,6 @@ TEST(KernelCopy, AFileCutOrRewrittenWhileItIsCopiedIsReadAgainAndSavedWhole) {
             EXPECT_EQ(ListDirectory("."), "c5ee.ini") << at;
         }
     }
-}
-
-// Makes copy_file_range fail with `error` in this process, as a kernel or a file system without
-// it would.
-bool RefuseKernelCopies(int error) {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_copy_file_range, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xffff)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// Where the kernel cannot copy between the two files the bytes are written from memory; any other
-// failure of the copy is the save's failure, reported with its reason.
-TEST(KernelCopy, AKernelThatCannotCopyGetsTheBytesFromMemory) {
-    const std::string old = MappedIdeFile();
-    const struct {
-        int error;
-        bool saved;
-    } cases[] = {{EXDEV, true},      {EINVAL, true}, {ENOSYS, true},
-                 {EOPNOTSUPP, true}, {EBADF, true},  {EIO, false}};
-    for (const auto& c : cases) {
-        ScratchDirectory dir;
-        WriteBytes("c5ee.ini", old);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (!RefuseKernelCopies(c.error)) ::_exit(2);
-            const WriteResult result = SaveXpos5();
-            ::_exit(result ? 0 : result.reason == std::strerror(EIO) ? 1 : 3);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no seccomp filter can be set here";
-        EXPECT_EQ(WEXITSTATUS(status), c.saved ? 0 : 1) << std::strerror(c.error);
-        EXPECT_TRUE(ReadBytes("c5ee.ini") == (c.saved ? WithXpos5(old) : old))
-            << std::strerror(c.error);
-        EXPECT_EQ(ListDirectory("."), "c5ee.ini") << std::strerror(c.error);
-    }
-}
-
-// The write helper itself, from a source on another file system (tmpfs) and on the same one:
-// pieces from inside the source and from elsewhere come out in order, and a source cut since it
-// was read is told apart.
-TEST(KernelCopy, PiecesFromTheSourceAndFromMemoryComeOutInOrderOnAnyFileSystem) {
-    ScratchDirectory dir;
-    const std::string bytes = MappedIdeFile();
-    const std::string shared = "/dev/shm/morvane-copy-" + std::to_string(::getpid());
-    for (const std::string& sourceName : {std::string("source.ini"), shared}) {
-        WriteBytes(sourceName, bytes);
-        const profile::posix::Descriptor source(::open(sourceName.c_str(), O_RDONLY | O_CLOEXEC));
-        const profile::posix::Descriptor out(
-            ::open("out.ini", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        ASSERT_TRUE(source.valid() && out.valid()) << sourceName;
-        const std::string_view view(bytes);
-        const std::string inserted = "[New]\r\nkey=value\r\n";
-        const std::vector<std::string_view> pieces = {view.substr(0, 70000), inserted,
-                                                      view.substr(70000, 5), view.substr(70005)};
-        EXPECT_EQ(profile::posix::WriteAt(out.get(), 0, pieces, std::nullopt, {source.get(), view}),
-                  0)
-            << sourceName;
-        EXPECT_TRUE(ReadBytes("out.ini") == bytes.substr(0, 70000) + inserted + bytes.substr(70000))
-            << sourceName;
-        fs::resize_file(sourceName, 200000);
-        struct stat in {};
-        struct stat to {};
-        ASSERT_EQ(::fstat(source.get(), &in) | ::fstat(out.get(), &to), 0);
-        EXPECT_EQ(profile::posix::WriteAt(out.get(), 0, pieces, std::nullopt, {source.get(), view}),
-                  in.st_dev == to.st_dev ? profile::posix::kSourceCut : 0)
-            << "across file systems the bytes come from memory: " << sourceName;
-    }
-    fs::remove(shared);
 }
 
 }  // namespace
