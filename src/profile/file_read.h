@@ -52,7 +52,9 @@ public:
     // True when the view shows a mapping of the file, from its start on, rather than a buffer,
     // which keeps the bytes as they were read even if the file changes.
     bool mapped() const { return mapping_ != nullptr; }
-    bool Rewritten(const FileStamp& asRead) const { return mapping_ && mapping_->Rewritten(asRead); }
+    bool Rewritten(const FileStamp& asRead) const {
+        return mapping_ && mapping_->Rewritten(asRead);
+    }
     // True when the file was cut or grew while mapped: parts of the view may then read as zeros,
     // so whatever was made of it is to be made again from a copy (ReadMethod::Copy).
     bool Changed() const { return mapping_ && mapping_->Changed(); }

@@ -224,8 +224,7 @@ std::optional<JournalledFile> CompareWithJournal(const SaveJournal& journal, std
     if (!head) return std::nullopt;
     if (*head != journal.headDigest) return JournalledFile::WrittenSince;
     if (fileSize != journal.newLength) return JournalledFile::ToPutBack;
-    const auto tail =
-        DigestOfFile(read, journal.offset, journal.newLength - journal.offset);
+    const auto tail = DigestOfFile(read, journal.offset, journal.newLength - journal.offset);
     if (!tail) return std::nullopt;
     return *tail == journal.newTailDigest ? JournalledFile::New : JournalledFile::ToPutBack;
 }

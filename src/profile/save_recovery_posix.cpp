@@ -11,8 +11,8 @@
 #include "profile/file_system.h"
 #include "profile/posix_file.h"
 #include "profile/save_journal.h"
-#include "profile/save_reasons.h"
 #include "profile/save_posix.h"
+#include "profile/save_reasons.h"
 
 namespace morvane::profile::posix {
 namespace {

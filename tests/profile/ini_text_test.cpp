@@ -87,8 +87,8 @@ TEST(FindValues, ReadsALongTextAsItReadsAShortOne) {
         const std::string text = before + c.text + "\r\n" + after;
         EXPECT_EQ(Find(text, "Fieldbox", c.key), c.expected) << c.what;
     }
-    const std::string twice = before + "[Fieldbox]\r\nxpos=first\r\n" + after +
-                              "[Fieldbox]\r\nxpos=second\r\n" + after;
+    const std::string twice =
+        before + "[Fieldbox]\r\nxpos=first\r\n" + after + "[Fieldbox]\r\nxpos=second\r\n" + after;
     EXPECT_EQ(Find(twice, "Fieldbox", "xpos"), "first");
 }
 

@@ -47,11 +47,13 @@ TEST(SaveJournalFormat, AJournalIsReadAndWrittenAgainByteForByte) {
 // says which; a first line cut short, or a journal of this format cut short or changed, is what a
 // crash while it was written leaves.
 TEST(SaveJournalFormat, AJournalOfAnotherFormatIsToldFromATornOne) {
-    const std::string ours = Encoded(profile::DecodeJournal(
-        "morvane save journal 4\n"
-        "2049 1048577 16 30 31 18 14 00e9f6c270367692 69ebf9ee8f45d030 2541 0\n"
-        "/home/ide/c5ee.ini1\n[Other]\na=b\n"
-        "a5df3bd8c0b9e516\n").journal);
+    const std::string ours =
+        Encoded(profile::DecodeJournal(
+                    "morvane save journal 4\n"
+                    "2049 1048577 16 30 31 18 14 00e9f6c270367692 69ebf9ee8f45d030 2541 0\n"
+                    "/home/ide/c5ee.ini1\n[Other]\na=b\n"
+                    "a5df3bd8c0b9e516\n")
+                    .journal);
     const struct {
         const char* name;
         std::string bytes;
