@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "profile/write_result.h"
+#include "files/write_result.h"
 
 namespace morvane {
 

@@ -3,12 +3,15 @@
 
 #include <new>
 
-#include "profile/file_read.h"
-#include "profile/file_system.h"
+#include "files/file_read.h"
+#include "files/file_system.h"
 #include "profile/profile_path.h"
 #include "profile/text_encoding.h"
 
 namespace morvane::profile {
+
+// The file layer below is this layer's whole reach into the system.
+using namespace files;
 namespace {
 
 std::string ValueText(std::string_view raw) {

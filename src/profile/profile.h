@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/write_result.h"
 #include "profile/ini_text.h"
-#include "profile/write_result.h"
 
 namespace morvane::profile {
 

@@ -6,11 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "files/file_system.h"
 #include "profile/ascii_case.h"
-#include "profile/file_system.h"
 #include "profile/virtual_store.h"
 
 namespace morvane::profile {
+
+// The file layer below is this layer's whole reach into the system.
+using namespace files;
 namespace {
 
 NativePath WithCaseFallback(const NativePath& path) {

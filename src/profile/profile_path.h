@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "profile/native_path.h"
+#include "files/native_path.h"
 
 namespace morvane::profile {
+
+using files::NativePath;
 
 // Where a settings file is read and saved.
 struct ProfileLocation {

@@ -1,7 +1,7 @@
 // Reads and writes the toolbox values in section Fieldbox of the IDE's settings file ".\c5ee.ini".
 #pragma once
 
-#include "profile/write_result.h"
+#include "files/write_result.h"
 #include "store/toolbox_position.h"
 
 namespace morvane {

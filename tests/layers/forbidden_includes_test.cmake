@@ -7,13 +7,17 @@ cmake_minimum_required(VERSION 3.25)
 set(cases
     "toolkit/backend.h|ui/numeric_spin_box.h|in layer ui, which toolkit may not use (only toolkit)"
     "store/value_text.cpp|platform/headless/headless_backend.h|in layer headless, which store may"
-    "profile/profile.h|store/toolbox_position.h|which profile may not use (only profile)"
+    "profile/profile.h|store/toolbox_position.h|which profile may not use (only profile, files)"
     "framework/settings_manager.cpp|store/position_store.h|is in layer store, which framework may"
     "platform/qt/qt_widgets.h|platform/win32/win32_text.h|is in layer win32, which qt may"
     "app/main.cpp|platform/qt/qt_backend.h|is in layer qt, which app may"
     "profile/profile.cpp|../toolkit/backend.h|\"../toolkit/backend.h\" is not a path from src/"
     "ui/numeric_picture.cpp|numeric_picture.h|\"numeric_picture.h\" is not a path from src/"
     "ui/numeric_spin_box.cpp|<profile/profile.h>|<profile/profile.h> is in layer profile, which ui"
+    "files/posix/save.cpp|files/win32/system_file.h|is in the win32 half of layer files, which"
+    "files/file_read.cpp|files/posix/system_file.h|is in the posix half of layer files, which only"
+    "profile/profile.cpp|files/win32/save.h|is in the win32 half of layer files, which only"
+    "files/file_system.h|profile/ini_text.h|in layer profile, which files may not use (only files)"
     "ui/detail/spin_steps.h||src/ui/detail/spin_steps.h: its folder is no layer")
 
 function(check_copy expect_fault)

@@ -10,11 +10,11 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "profile/fault_injection.h"
+#include "files/fault_injection.h"
 #include "profile/profile.h"
 #include "profile/profile_path.h"
-#include "profile/save_scenarios.h"
 #include "store/position_store.h"
+#include "support/save_scenarios.h"
 #include "support/scratch_directory.h"
 #endif
 
@@ -53,6 +53,7 @@ TEST(VirtualStoreCopy, OnlyFilesInTheSystemsFoldersAreRedirected) {
 }
 
 #ifdef _WIN32
+namespace fault = files::fault;
 using morvane::testing::ReadBytes;
 using morvane::testing::WriteBytes;
 

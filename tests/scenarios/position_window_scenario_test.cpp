@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/program_frame.h"
+#include "files/fault_injection.h"
 #include "platform/headless/headless_backend.h"
-#include "profile/fault_injection.h"
 #include "support/sample_files.h"
 #include "support/scratch_directory.h"
 #include "ui/position_messages.h"
@@ -187,8 +187,8 @@ TEST_F(PositionWindowScenario, AFullDiskKeepsTheValuesAndSaveWorksOnceTheCauseIs
     const int diskFull = ENOSPC;
     const std::string reason = std::strerror(ENOSPC);
 #endif
-    profile::fault::Reset();
-    profile::fault::FailNext(profile::fault::Operation::Write, diskFull);
+    files::fault::Reset();
+    files::fault::FailNext(files::fault::Operation::Write, diskFull);
     person.type("77").click(control::kSave).dismiss();  // the disk is full
     person.click(control::kSave).dismiss();             // and then it is not
     EXPECT_EQ(Run(), 0);

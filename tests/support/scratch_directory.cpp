@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "profile/file_system.h"
+#include "files/file_system.h"
 
 namespace morvane::testing {
 namespace fs = std::filesystem;
@@ -18,7 +18,7 @@ ScratchDirectory::ScratchDirectory() : previous_(fs::current_path()) {
     fs::create_directories(root_ / "work");
 #ifdef _WIN32
     // Windows has one Windows directory: the tests run one at a time and start it afresh.
-    windows_ = FsPath(profile::WindowsDirectory());
+    windows_ = FsPath(files::WindowsDirectory());
     fs::remove(windows_ / "morvane.INI");
 #else
     windows_ = root_ / "windows";
@@ -41,12 +41,12 @@ ScratchDirectory::~ScratchDirectory() {
 #endif
 }
 
-fs::path FsPath(const profile::NativePath& path) {
+fs::path FsPath(const files::NativePath& path) {
     const std::string& text = path.utf8();
     return fs::path(std::u8string(text.begin(), text.end()));
 }
 
-profile::NativePath NativeOf(const fs::path& path) {
+files::NativePath NativeOf(const fs::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }

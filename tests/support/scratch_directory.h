@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "profile/native_path.h"
+#include "files/native_path.h"
 
 namespace morvane::testing {
 
@@ -28,8 +28,8 @@ private:
 };
 
 // The OS seam's paths are UTF-8 text; the tests' own are std::filesystem's.
-std::filesystem::path FsPath(const profile::NativePath& path);
-profile::NativePath NativeOf(const std::filesystem::path& path);
+std::filesystem::path FsPath(const files::NativePath& path);
+files::NativePath NativeOf(const std::filesystem::path& path);
 
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, std::string_view bytes);

@@ -1,0 +1,333 @@
+// POSIX saves: the choice between replacing the file and updating it in place, and the
+// replacement itself, which gives the new file everything the old one had.
+#include "files/posix/save.h"
+
+#include <sys/file.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "files/file_system.h"
+#include "files/posix/system_file.h"
+
+namespace morvane::files {
+namespace {
+
+namespace fs = std::filesystem;
+using fault::Operation;
+using posix::Descriptor;
+using posix::ErrnoText;
+
+std::string RandomSuffix() {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::minstd_rand random(std::random_device{}());
+    std::string suffix(6, 'a');
+    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+    return suffix;
+}
+
+// The temporary file of a replacement. Where the file system allows, it has no name until just
+// before the rename, so that a crash leaves nothing behind; otherwise it has one at once. Either
+// way it holds an exclusive lock while it lives, so that a later save can tell a leftover from a
+// file that another save is still writing.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const fs::path& target)
+        : dir_(posix::DirectoryOf(target)), prefix_((dir_ / posix::TemporaryPrefix(target))) {
+        if ((error_ = fault::Inject(Operation::CreateTemporary)) != 0) return;
+        // Linking an unnamed file takes /proc; without it the file gets its name now.
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            fd_.Reset(::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        }
+        if (fd_.valid()) {
+            ::flock(fd_.get(), LOCK_EX);
+            return;
+        }
+        // A named file is locked just after it is made, and in between another save's clean-up
+        // may take it for a leftover and remove its name. The clean-up only removes a name while
+        // it holds the file's lock, so once this lock is held the name either is still this file
+        // or is gone for good: in that case the file is made again.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            name_ = prefix_ + "XXXXXX";
+            fd_.Reset(::mkostemp(name_.data(), O_CLOEXEC));
+            if (!fd_.valid()) {
+                error_ = errno;
+                name_.clear();
+                return;
+            }
+            fault::Inject(Operation::LockTemporary);
+            ::flock(fd_.get(), LOCK_EX);
+            if (StillNamed()) return;
+            fd_.Close();
+        }
+        name_.clear();
+        error_ = EEXIST;
+    }
+    ~TemporaryFile() {
+        if (!name_.empty()) ::unlink(name_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int fd() const { return fd_.get(); }
+    int error() const { return error_; }
+
+    // Gives an unnamed file its temporary name, still locked: the errno value, or 0.
+    int Name() {
+        return posix::Failure(Operation::LinkTemporary, [&] {
+            if (!name_.empty()) return true;
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                std::string name = prefix_ + RandomSuffix();
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+                    0) {
+                    name_ = std::move(name);
+                    return true;
+                }
+                if (errno != EEXIST) return false;
+            }
+            return false;
+        });
+    }
+    // Renames the named file over `target`; a file that is to be new fails with EEXIST where
+    // `target` has appeared meanwhile.
+    int RenameOver(const fs::path& target, bool mayReplace) {
+        const int error = posix::Failure(Operation::Rename, [&] {
+            if (mayReplace) return ::rename(name_.c_str(), target.c_str()) == 0;
+            if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
+                0) {
+                return true;
+            }
+            // A file system without that rename still refuses a link to a name that exists.
+            if (errno != EINVAL || ::link(name_.c_str(), target.c_str()) != 0) return false;
+            ::unlink(name_.c_str());
+            return true;
+        });
+        if (error == 0) name_.clear();
+        return error;
+    }
+    int Close() {
+        if (const int injected = fault::Inject(Operation::Close)) return injected;
+        return fd_.Close();
+    }
+
+private:
+    bool StillNamed() const {
+        struct stat held {};
+        struct stat named {};
+        return ::fstat(fd_.get(), &held) == 0 && ::lstat(name_.c_str(), &named) == 0 &&
+               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    }
+
+    fs::path dir_;
+    std::string prefix_;
+    std::string name_;
+    Descriptor fd_;
+    int error_ = 0;
+};
+
+// The names of the file's extended attributes; POSIX ACLs are among them, as system.posix_acl_*.
+bool AttributeNames(int fd, std::vector<std::string>& names) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    std::string list(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    if (got < 0) return false;
+    list.resize(static_cast<std::size_t>(got));
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\0', at);
+        names.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return true;
+}
+
+// Removes the attributes of `to` that are not `kept`, such as the ACL that a new file takes from its
+// directory's default ACL; false when one cannot be removed.
+bool RemoveAttributesExcept(const std::vector<std::string>& kept, int to) {
+    std::vector<std::string> names;
+    if (!AttributeNames(to, names)) return false;
+    for (const std::string& name : names) {
+        if (std::find(kept.begin(), kept.end(), name) != kept.end()) continue;
+        if (::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA) return false;
+    }
+    return true;
+}
+
+// Gives the new file exactly the old one's extended attributes; false when one cannot be read,
+// given to the new file or taken from it.
+bool CopyAttributes(int from, int to) {
+    std::vector<std::string> names;
+    if (fault::Inject(Operation::CopyAttributes) != 0 || !AttributeNames(from, names) ||
+        !RemoveAttributesExcept(names, to)) {
+        return false;
+    }
+    for (const std::string& name : names) {
+        const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+        if (size < 0) return false;
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+        if (got < 0 ||
+            ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file as it is before the save: open for reading and writing, or missing.
+struct Existing {
+    Descriptor fd;
+    struct stat st {};
+};
+
+// A replacement that would lose something of the old file gives way to an update in place.
+constexpr std::optional<WriteResult> kUpdateInPlace = std::nullopt;
+
+// True when the file that `st` describes (nullptr: none) is the one the save's text was made
+// from, as it was then.
+bool AsRead(const SaveBasis& basis, const struct stat* st) {
+    switch (basis.expect) {
+        case SaveBasis::Expect::Anything:
+            return true;
+        case SaveBasis::Expect::NoFile:
+            return st == nullptr;
+        case SaveBasis::Expect::SameFile:
+            return st && posix::StampOf(*st) == basis.stamp;
+    }
+    return false;
+}
+
+// True when the file the text was made from has not changed since it was read: a mapping of it
+// is asked, and the save's own open file where that is the file read.
+bool SourceUnchanged(const SaveBasis& basis, const Existing* old) {
+    if (basis.source && basis.source->Rewritten(basis.stamp)) return false;
+    if (!old || basis.expect != SaveBasis::Expect::SameFile) return true;
+    struct stat st {};
+    return ::fstat(old->fd.get(), &st) == 0 && posix::StampOf(st) == basis.stamp;
+}
+
+// Replaces the file by a new one renamed over it, with its owner, group, mode and attributes.
+std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
+                                   std::span<const std::string_view> pieces,
+                                   const SaveBasis& basis) {
+    TemporaryFile temp(target);
+    if (temp.fd() < 0) {
+        const bool refused = temp.error() == EACCES || temp.error() == EPERM;
+        if (old && refused) return kUpdateInPlace;
+        return WriteResult::Failure(ErrnoText(temp.error()));
+    }
+    mode_t mode = 0666;
+    if (old) {
+        // Owner first: a change of owner clears the set-id bits that the mode then sets.
+        struct stat tempSt {};
+        ::fstat(temp.fd(), &tempSt);
+        if ((tempSt.st_uid != old->st.st_uid || tempSt.st_gid != old->st.st_gid) &&
+            ::fchown(temp.fd(), old->st.st_uid, old->st.st_gid) != 0) {
+            return kUpdateInPlace;
+        }
+        mode = old->st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    int error = posix::WriteAt(temp.fd(), 0, pieces, Operation::Write);
+    // Another program cut or rewrote the file meanwhile: the copy is not what the text meant.
+    if (error == 0 && !SourceUnchanged(basis, old)) {
+        return FileChangedFailure();
+    }
+    if (error) return WriteResult::Failure(ErrnoText(error));
+    // A write clears set-id bits and file capabilities, so both come after the last one.
+    if (old && !CopyAttributes(old->fd.get(), temp.fd())) return kUpdateInPlace;
+    if ((error = posix::Failure(Operation::SetPermissions,
+                                [&] { return ::fchmod(temp.fd(), mode) == 0; }))) {
+        return WriteResult::Failure(ErrnoText(error));
+    }
+    if ((error = posix::Failure(Operation::Flush, [&] { return ::fsync(temp.fd()) == 0; }))) {
+        return WriteResult::Failure(ErrnoText(error));
+    }
+    if ((error = temp.Name())) return WriteResult::Failure(ErrnoText(error));
+    // The flush took long enough for another program to save meanwhile, by a rename of its own
+    // over the name or by a write: a last look just before the rename keeps its file.
+    if (old && (!posix::StillNamesFile(target, old->fd.get(), posix::StampOf(old->st)) ||
+                !SourceUnchanged(basis, old))) {
+        return FileChangedFailure();
+    }
+    if ((error = temp.RenameOver(target, old != nullptr))) {
+        // The save was made from the file's absence: what another program wrote since is kept,
+        // and read for the next attempt.
+        if (error == EEXIST && !old) return FileChangedFailure();
+        return WriteResult::Failure(ErrnoText(error));
+    }
+    // The new file is in place with its bytes flushed: neither a failed close nor a directory that
+    // cannot be flushed makes the save undone.
+    temp.Close();
+    posix::FlushDirectory(posix::DirectoryOf(target));
+    return WriteResult::Success();
+}
+
+// Opens the existing file for the save, or tells why it cannot be saved; `missing` when there is
+// none.
+std::optional<WriteResult> OpenExisting(const fs::path& target, Existing& old, bool& missing) {
+    int error = posix::Failure(Operation::ReadPermissions, [&] {
+        if (::stat(target.c_str(), &old.st) == 0) return true;
+        missing = errno == ENOENT;
+        return missing;
+    });
+    if (error) return WriteResult::Failure(ErrnoText(error));
+    if (missing) return std::nullopt;
+    if (!S_ISREG(old.st.st_mode)) return WriteResult::Failure("it is not a regular file");
+    if ((old.st.st_mode & 0222) == 0) return WriteResult::Failure("the file is read-only");
+    // Reading as well as writing: a file that cannot be read is never overwritten.
+    error = posix::Failure(Operation::OpenExisting, [&] {
+        old.fd.Reset(
+            ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        return old.fd.valid() && ::fstat(old.fd.get(), &old.st) == 0;
+    });
+    if (error) return WriteResult::Failure(ErrnoText(error));
+    if (!S_ISREG(old.st.st_mode)) return WriteResult::Failure("it is not a regular file");
+    return std::nullopt;
+}
+
+}  // namespace
+
+WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> pieces,
+                     const SaveBasis& basis) {
+    std::string why;
+    const auto target = posix::FollowLinksSafely(path.utf8(), why);
+    if (!target) return WriteResult::Failure(why);
+    const fs::path dir = posix::DirectoryOf(*target);
+
+    Existing old;
+    bool missing = false;
+    if (auto refused = OpenExisting(*target, old, missing)) return *refused;
+    if (std::string blocked = missing ? "" : posix::WhyAJournalIsInTheWay(*target, old.st);
+        !blocked.empty()) {
+        return WriteResult::Failure(blocked);
+    }
+    // Created, replaced or rewritten by another program since it was read: the text made from what
+    // was read would undo that program's work.
+    if (!AsRead(basis, missing ? nullptr : &old.st)) return FileChangedFailure();
+    const bool dirTakesFiles = posix::DirectoryTakesNewFiles(dir);
+    if (missing) {
+        if (!dirTakesFiles) return WriteResult::Failure("the directory is read-only");
+        return *Replace(*target, nullptr, pieces, basis);
+    }
+    // A second link would keep the old bytes, and a directory that takes no new file leaves
+    // nothing to rename; otherwise the replacement tells whether it can keep everything.
+    if (old.st.st_nlink == 1 && dirTakesFiles) {
+        posix::RemoveStaleTemporaries(*target);
+        if (auto replaced = Replace(*target, &old, pieces, basis)) return *replaced;
+    }
+    // The pieces may view a mapping of this very file, as it was read.
+    const bool mapped =
+        basis.expect == SaveBasis::Expect::SameFile && basis.source && basis.source->mapped();
+    return posix::UpdateInPlace(*target, old.fd.get(), old.st, pieces,
+                                mapped ? basis.source->view() : std::string_view());
+}
+
+}  // namespace morvane::files

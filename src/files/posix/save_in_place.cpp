@@ -1,0 +1,315 @@
+// POSIX update in place: the journal of the overwritten bytes made durable, then the file's tail.
+#include <sys/file.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "files/file_system.h"
+#include "files/posix/save.h"
+#include "files/posix/system_file.h"
+#include "files/save_journal.h"
+
+namespace morvane::files::posix {
+namespace {
+
+namespace fs = std::filesystem;
+using fault::Operation;
+
+// The journal file while the save needs it, locked all along so that no other process's recovery
+// replays or removes it; removed when the save is given up before the file changed. Once the file
+// has begun to change it is only removed when the file holds either whole state again.
+class JournalFile {
+public:
+    JournalFile() = default;
+    ~JournalFile() {
+        if (!keep_) Unlink();
+    }
+    JournalFile(const JournalFile&) = delete;
+    JournalFile& operator=(const JournalFile&) = delete;
+
+    // The errno value of making the journal at `path` durable, name included, or 0. It is
+    // readable by whom the file of `fileMode` is, whose recovery may have to replay it.
+    int Write(const fs::path& path, const JournalBytes& bytes, mode_t fileMode) {
+        int error = Failure(Operation::CreateJournal, [&] {
+            fd_.Reset(
+                ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            return fd_.valid();
+        });
+        if (error) return error;  // nothing of ours is there, maybe another save's journal
+        path_ = path;
+        keep_ = false;
+        // Between its creation and the lock, a recovery may have taken the empty file for a torn
+        // journal and removed it: then the name is free again, and this one no journal.
+        struct stat st {};
+        if (::flock(fd_.get(), LOCK_EX) != 0 || ::fstat(fd_.get(), &st) != 0) return errno;
+        // Where the file system keeps no such mode, the journal is only this user's to replay.
+        if (const mode_t readers = fileMode & (S_IRGRP | S_IROTH))
+            ::fchmod(fd_.get(), 0600 | readers);
+        if (st.st_nlink == 0) {
+            fd_.Reset();
+            keep_ = true;
+            return EAGAIN;
+        }
+        if ((error = WriteAt(fd_.get(), 0, bytes.pieces(), Operation::WriteJournal))) {
+            return error;
+        }
+        error = Failure(Operation::FlushJournal, [&] { return ::fsync(fd_.get()) == 0; });
+        return error ? error : FlushDirectory(DirectoryOf(path_));
+    }
+    void KeepForRecovery() { keep_ = true; }
+    int descriptor() const { return fd_.get(); }
+    // Done with: the file holds one whole state. Left for the next start when it cannot go.
+    void Remove() {
+        keep_ = true;
+        if (fault::Inject(Operation::RemoveJournal) == 0) Unlink();
+        fd_.Reset();
+    }
+
+private:
+    // Removed while still locked, so that no recovery finds it unheld meanwhile.
+    void Unlink() {
+        if (fd_.valid()) ::unlink(path_.c_str());
+        fd_.Reset();
+    }
+
+    fs::path path_;
+    Descriptor fd_;
+    bool keep_ = true;
+};
+
+// Whether something that is not a journal of the file `file` describes holds the name `path`.
+bool TakenByAnother(const fs::path& path, const struct stat& file) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && !TrustworthyJournal(st, file);
+}
+
+// Writes the journal of the file `st` is about where any start that reaches the file finds it; the
+// errno value, with a reason where the errno value alone would mislead. A file of one link is only
+// reached through its directory, so its journal goes beside it where the directory takes new
+// files and the name is free of anything foreign. A file of more links, or one whose directory
+// takes no journal, has it in the state directory, named by the file's identity; failing that, a
+// file of more links still has it beside this name.
+int WriteJournal(JournalFile& journalFile, const fs::path& target, const struct stat& st,
+                 const SaveJournal& journal, const JournalBytes& bytes, std::string& why) {
+    const fs::path beside = JournalBeside(target);
+    const bool besideTaken =
+        !DirectoryTakesNewFiles(DirectoryOf(target)) || TakenByAnother(beside, st);
+    if (st.st_nlink == 1 && !besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
+    std::error_code ec;
+    const fs::path state = StateDirectory().utf8();
+    if (fs::create_directories(state, ec)) fs::permissions(state, fs::perms::owner_all, ec);
+    if (ec) {
+        if (!besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
+        why = "Morvane's state directory, " + state.string() +
+              ", where the journal of a save in place goes, cannot be made: " + ec.message();
+        return ec.value();
+    }
+    const fs::path inState = JournalInStateDirectory(journal.volume, st);
+    const int error = journalFile.Write(inState, bytes, st.st_mode);
+    if (error == EEXIST && TakenByAnother(inState, st)) {
+        why = "the name that its journal needs, " + inState.string() +
+              ", is taken by something that is not Morvane's";
+    }
+    // A state directory of another user's, as one made by a command run with sudo leaves it.
+    if (error == EACCES || error == EPERM) {
+        if (!besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
+        why = "Morvane's state directory, " + state.string() +
+              ", where the journal of a save in place goes, cannot be written: " + ErrnoText(error);
+    }
+    return error;
+}
+
+// A stretch of the new tail: bytes at hand, or `length` bytes of the journal file from
+// `journalAt` on, where bytes that viewed the file's mapping past the offset are to come from once
+// the file is being overwritten.
+struct Stretch {
+    std::string_view bytes;
+    std::optional<std::uint64_t> journalAt;
+    std::uint64_t length = 0;
+};
+
+// The new tail with each stretch that views the file's mapping from the journal's offset on taken
+// from the old tail instead: from `oldTail` when it is the journal's own copy, else from the journal
+// file, whose old tail begins at `tailInJournal`. The stretches before the offset stay, as the save
+// leaves those bytes as they are. nullopt when a piece views the mapping past the file's end: the
+// file was cut since it was mapped.
+std::optional<std::vector<Stretch>> FromTheOldTail(std::span<const std::string_view> tail,
+                                                   const SaveJournal& journal,
+                                                   std::string_view mapped,
+                                                   std::uint64_t tailInJournal) {
+    std::vector<Stretch> stretches;
+    for (std::string_view piece : tail) {
+        const auto at = OffsetWithin(mapped, piece);
+        if (!at || *at + piece.size() <= journal.offset) {
+            stretches.push_back({piece, std::nullopt, piece.size()});
+            continue;
+        }
+        if (*at + piece.size() > journal.oldLength) return std::nullopt;
+        if (*at < journal.offset) {
+            const auto head = static_cast<std::size_t>(journal.offset - *at);
+            stretches.push_back({piece.substr(0, head), std::nullopt, head});
+            piece.remove_prefix(head);
+        }
+        const std::uint64_t from = std::max(*at, journal.offset) - journal.offset;
+        if (journal.oldTail.empty()) {
+            stretches.push_back({{}, tailInJournal + from, piece.size()});
+        } else {
+            const auto bytes = std::string_view(journal.oldTail).substr(from, piece.size());
+            stretches.push_back({bytes, std::nullopt, piece.size()});
+        }
+    }
+    return stretches;
+}
+
+// Gives `use` the stretches in chunks of at most 64 KiB, those of the journal read back from it;
+// the errno value of the first failure, or 0.
+template <typename Use>
+int ForEachChunk(std::span<const Stretch> stretches, int journal, Use use) {
+    std::string buffer;
+    for (const Stretch& stretch : stretches) {
+        for (std::uint64_t done = 0; done < stretch.length;) {
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(stretch.length - done, 1 << 16));
+            std::string_view chunk;
+            if (!stretch.journalAt) {
+                chunk = stretch.bytes.substr(static_cast<std::size_t>(done), n);
+            } else if (ReadAt(journal, static_cast<off_t>(*stretch.journalAt + done), n, buffer)) {
+                chunk = buffer;
+            } else {
+                return errno;
+            }
+            if (const int error = use(chunk)) return error;
+            done += n;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
+                          std::span<const std::string_view> pieces, std::string_view mapped) {
+    SaveJournal journal;
+    journal.target = JournalTarget(target.string());
+    journal.volume = VolumeOf(fd, st);
+    journal.fileId = static_cast<std::uint64_t>(st.st_ino);
+    journal.oldLength = static_cast<std::uint64_t>(st.st_size);
+    journal.newLength = TotalSize(pieces);
+    // Read, not mapped: a file that another writer cuts meanwhile reads short instead of faulting.
+    // Only pieces that view the read path's mapping of this file where they lie are not read: they
+    // are the file's bytes there, and its guard turns a cut into zeros, which the size or the last
+    // look before the overwrite shows later.
+    std::string buffer;
+    const ReadFileBytes read = [&](std::uint64_t offset,
+                                   std::size_t length) -> std::optional<std::string_view> {
+        if (!ReadAt(fd, static_cast<off_t>(offset), length, buffer)) return std::nullopt;
+        return buffer;
+    };
+    const FilesOwnBytes filesOwn = [&](std::string_view piece, std::uint64_t offset) {
+        return OffsetWithin(mapped, piece) == offset;
+    };
+    // The old tail is viewed where the read path mapped the file, else read: the journal is then
+    // written without a copy of it.
+    std::string_view oldTail;
+    int error = Failure(Operation::ReadOldBytes, [&] {
+        const auto difference = FirstDifference(read, journal.oldLength, pieces, filesOwn);
+        if (!difference) return false;
+        journal.offset = difference->offset;
+        journal.headDigest = difference->headDigest;
+        const std::uint64_t tailLength = journal.oldLength - journal.offset;
+        if (!mapped.empty()) {
+            oldTail = mapped.substr(static_cast<std::size_t>(journal.offset));
+            return true;
+        }
+        if (!ReadAt(fd, static_cast<off_t>(journal.offset), static_cast<std::size_t>(tailLength),
+                    journal.oldTail)) {
+            return false;
+        }
+        oldTail = journal.oldTail;
+        return true;
+    });
+    if (error) return WriteResult::Failure(ErrnoText(error));
+    if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {
+        return WriteResult::Success();
+    }
+    const StrippedByWrites stripped(fd, st);
+    if (std::string why = stripped.WhyNotRestorable(fd); !why.empty()) {
+        return WriteResult::Failure(why);
+    }
+    // A crash after the first write leaves the file without them: the journal gives them back.
+    journal.mode = static_cast<std::uint32_t>(stripped.mode());
+    journal.capability = stripped.capability();
+    // Trying the file capabilities moves the change time: the last look before the overwrite
+    // expects the file as it was opened in all else.
+    FileStamp expected = StampOf(st);
+    struct stat tried {};
+    if (::fstat(fd, &tried) != 0) return WriteResult::Failure(ErrnoText(errno));
+    expected.changed = StampOf(tried).changed;
+    const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
+    journal.newTailDigest = DigestOf(tail);
+
+    JournalFile journalFile;
+    std::string why;
+    const JournalBytes journalBytes = EncodeJournal(journal, oldTail);
+    // A cut while the journal's digest read the old tail in the mapping put zeros in place of
+    // what was cut: no journal is written of those. A cut after it fails the journal's write, and
+    // one made good again meanwhile, the last look before the overwrite.
+    struct stat now {};
+    if (oldTail.data() != journal.oldTail.data() &&
+        (::fstat(fd, &now) != 0 || now.st_size != st.st_size)) {
+        return FileChangedFailure();
+    }
+    if ((error = WriteJournal(journalFile, target, st, journal, journalBytes, why))) {
+        if (!why.empty()) return WriteResult::Failure(why);
+        return WriteResult::Failure(error == EEXIST || error == EAGAIN
+                                        ? "another save of the file is under way"
+                                        : ErrnoText(error));
+    }
+    // The pieces may view the read path's mapping of this very file, whose bytes from the offset
+    // on are about to be overwritten: those are written from the old tail in the journal instead,
+    // so that no byte is read once it changed and the new tail needs no copy of its own.
+    const auto newTail = FromTheOldTail(tail, journal, mapped, journalBytes.head.size());
+    // Pieces viewed in a mapping read as zeros where another writer cut the file meanwhile: such a
+    // tail is not written, and the caller reads the file again. A cut before the tail's digest
+    // shows in the file's size; a cut or a write after it, in the digest of what is written.
+    Digest written;
+    if (!newTail || ::fstat(fd, &now) != 0 || now.st_size != st.st_size ||
+        ForEachChunk(*newTail, journalFile.descriptor(),
+                     [&](std::string_view chunk) {
+                         written.Add(chunk);
+                         return 0;
+                     }) != 0 ||
+        written.value() != journal.newTailDigest) {
+        return FileChangedFailure();
+    }
+    const off_t newLength = static_cast<off_t>(journal.newLength);
+    off_t at = static_cast<off_t>(journal.offset);
+    // The journal's flush took long enough for another program to save meanwhile, by a rename of
+    // its own over the name or by a write: a last look, before the file's first byte changes,
+    // keeps its work.
+    if (!StillNamesFile(target, fd, expected)) return FileChangedFailure();
+    error = ForEachChunk(*newTail, journalFile.descriptor(), [&](std::string_view chunk) {
+        const int failed = WriteAt(fd, at, std::span(&chunk, 1), Operation::WriteInPlace);
+        at += static_cast<off_t>(chunk.size());
+        return failed;
+    });
+    if (!error)
+        error = Failure(Operation::Truncate, [&] { return ::ftruncate(fd, newLength) == 0; });
+    if (!error) error = stripped.Restore(fd);
+    if (!error) error = Failure(Operation::FlushInPlace, [&] { return ::fsync(fd) == 0; });
+    if (error) {
+        // The old tail that the journal viewed in the mapping is now partly overwritten there.
+        const bool haveOldTail =
+            journal.oldTail.size() == oldTail.size() ||
+            ReadAt(journalFile.descriptor(), static_cast<off_t>(journalBytes.head.size()),
+                   oldTail.size(), journal.oldTail);
+        if (!haveOldTail || !PutBack(fd, journal)) journalFile.KeepForRecovery();
+        stripped.Restore(fd);
+        return WriteResult::Failure(ErrnoText(error));
+    }
+    journalFile.Remove();
+    return WriteResult::Success();
+}
+
+}  // namespace morvane::files::posix

@@ -1,0 +1,37 @@
+// The parts of a Win32 save that live in files of their own: the update in place behind its
+// journal, the replay of a journal, and the removal of leftover temporary files.
+#pragma once
+
+#include <windows.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "files/save_journal.h"
+#include "files/win32/system_file.h"
+#include "files/write_result.h"
+
+namespace morvane::files::win32 {
+
+// Rewrites the open file from its first changed byte on, after a journal of the bytes it
+// overwrites has been flushed: in the state directory, else beside the file where `journalBeside`
+// (its folder takes new files).
+WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdentity& identity,
+                          std::span<const std::string_view> pieces, bool journalBeside);
+
+// Gives the open file its old bytes back as the journal holds them, flushed; false when they could
+// not be put back, and the journal must stay.
+bool PutBack(HANDLE file, const SaveJournal& journal);
+
+// Replays and removes the journals of `target` that a crash left.
+void ReplayJournals(const NativePath& target);
+
+// Why `target` (the file `file`) may not be saved: a journal that a crash left, which this
+// Morvane cannot replay and must not remove. Empty when there is none.
+std::string WhyAJournalIsInTheWay(const NativePath& target, const FileIdentity& file);
+
+// Removes the temporary files of `target`'s saves that no running save holds open.
+void RemoveStaleTemporaries(const NativePath& target);
+
+}  // namespace morvane::files::win32

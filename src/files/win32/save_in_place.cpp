@@ -1,0 +1,163 @@
+// Win32 update in place: the journal of the overwritten bytes flushed, then the file's tail.
+#include <windows.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "files/file_system.h"
+#include "files/save_journal.h"
+#include "files/save_reasons.h"
+#include "files/win32/save.h"
+#include "files/win32/system_file.h"
+
+namespace morvane::files::win32 {
+namespace {
+
+using fault::Operation;
+
+// The journal file while the save needs it; removed when the save is given up before the file
+// changed, and kept for the next start when the file could not be put back.
+class JournalFile {
+public:
+    ~JournalFile() {
+        if (keep_ || path_.empty()) return;
+        file_.Close();
+        DeleteFileW(path_.c_str());
+    }
+    DWORD Write(const NativePath& journal, const JournalBytes& bytes) {
+        const std::wstring path = Wide(journal.utf8());
+        DWORD error = Failed(Operation::CreateJournal, [&] {
+            file_.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr));
+            return file_.valid();
+        });
+        if (error) return error;
+        path_ = path;
+        error = WriteAt(file_.get(), 0, bytes.pieces(), Operation::WriteJournal);
+        if (!error) {
+            error =
+                Failed(Operation::FlushJournal, [&] { return FlushFileBuffers(file_.get()) != 0; });
+        }
+        // What was written of it goes at once: the save may try another place.
+        if (error) {
+            file_.Close();
+            DeleteFileW(path_.c_str());
+            path_.clear();
+        }
+        return error;
+    }
+    void KeepForRecovery() { keep_ = true; }
+    void Remove() {
+        keep_ = true;
+        file_.Close();
+        if (fault::Inject(Operation::RemoveJournal) == 0) DeleteFileW(path_.c_str());
+    }
+
+private:
+    std::wstring path_;
+    Handle file_;
+    bool keep_ = false;
+};
+
+// Whether something that is not one of Morvane's journals holds the name: a folder, a link or
+// another reparse point, a file of more than one link. A live journal, which its save holds
+// without sharing, is Morvane's.
+bool TakenByAnother(const NativePath& path) {
+    const std::wstring wide = Wide(path.utf8());
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    const Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) return false;
+    const auto identity = IdentityOf(file.get());
+    return !identity || identity->links != 1;
+}
+
+// Writes the journal where any start that reaches the file finds it: in the state directory,
+// named by the file's identity; when that directory cannot take it, beside the file where
+// `besideAllowed` and nothing foreign holds the name. The error, with a reason where the error
+// alone would mislead.
+DWORD WriteJournal(JournalFile& journalFile, const NativePath& target, const FileIdentity& identity,
+                   bool besideAllowed, const JournalBytes& bytes, std::string& why) {
+    const NativePath state = StateDirectory();
+    CreateDirectoryW(Wide(state.utf8()).c_str(), nullptr);
+    const DWORD error = journalFile.Write(JournalInStateDirectory(identity), bytes);
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_PATH_NOT_FOUND) return error;
+    if (!besideAllowed) {
+        why = "Morvane's state directory, " + state.utf8() +
+              ", where the journal of a save in place goes, cannot take it: " + ErrorText(error);
+        return error;
+    }
+    const NativePath beside = JournalBeside(target);
+    if (TakenByAnother(beside)) {
+        why = "the name that its journal needs, " + beside.utf8() +
+              ", is taken by something that is not Morvane's";
+        return ERROR_FILE_EXISTS;
+    }
+    return journalFile.Write(beside, bytes);
+}
+
+}  // namespace
+
+WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdentity& identity,
+                          std::span<const std::string_view> pieces, bool journalBeside) {
+    const auto asOpened = StampOf(file);
+    if (!asOpened) return Failure(GetLastError());
+    SaveJournal journal;
+    journal.target = JournalTarget(target);
+    journal.volume = identity.volume;
+    journal.fileId = identity.index;
+    journal.oldLength = identity.size;
+    journal.newLength = TotalSize(pieces);
+    std::string buffer;
+    const ReadFileBytes read = [&](std::uint64_t offset,
+                                   std::size_t length) -> std::optional<std::string_view> {
+        if (!ReadAt(file, offset, length, buffer)) return std::nullopt;
+        return buffer;
+    };
+    DWORD error = Failed(Operation::ReadOldBytes, [&] {
+        const auto difference = FirstDifference(read, journal.oldLength, pieces);
+        if (!difference) return false;
+        journal.offset = difference->offset;
+        journal.headDigest = difference->headDigest;
+        const auto tail =
+            read(journal.offset, static_cast<std::size_t>(journal.oldLength - journal.offset));
+        if (tail) journal.oldTail = std::string(*tail);
+        return tail.has_value();
+    });
+    if (error) return Failure(error);
+    if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {
+        return WriteResult::Success();
+    }
+    const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
+    journal.newTailDigest = DigestOf(tail);
+
+    JournalFile journalFile;
+    std::string why;
+    error = WriteJournal(journalFile, target, identity, journalBeside, EncodeJournal(journal), why);
+    if (!why.empty()) return WriteResult::Failure(why);
+    if (error == ERROR_FILE_EXISTS)
+        return WriteResult::Failure("another save of the file is under way");
+    if (error) return Failure(error);
+
+    // The journal's flush took long enough for another program to save meanwhile, by a rename of
+    // its own over the name or by a write: a last look, before the file's first byte changes,
+    // keeps its work.
+    if (!StillNamesFile(Wide(target.utf8()), *asOpened, file)) return FileChangedFailure();
+    error = WriteAt(file, journal.offset, tail, Operation::WriteInPlace);
+    if (!error) {
+        error = Failed(Operation::Truncate, [&] { return SetLength(file, journal.newLength); });
+    }
+    if (!error)
+        error = Failed(Operation::FlushInPlace, [&] { return FlushFileBuffers(file) != 0; });
+    if (error) {
+        if (!PutBack(file, journal)) journalFile.KeepForRecovery();
+        return Failure(error);
+    }
+    journalFile.Remove();
+    return WriteResult::Success();
+}
+
+}  // namespace morvane::files::win32

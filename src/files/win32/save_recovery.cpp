@@ -1,0 +1,152 @@
+// Win32 recovery after a crash: journals replayed, leftover temporary files of dead saves removed.
+#include <windows.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "files/file_system.h"
+#include "files/save_journal.h"
+#include "files/save_reasons.h"
+#include "files/win32/save.h"
+#include "files/win32/system_file.h"
+
+namespace morvane::files::win32 {
+namespace {
+
+// Puts the file right by one journal; true when the journal has done its work and may go. The
+// journal is about the file it names by identity, whatever path its save took to reach it:
+// `file` is the file as this start reached it, invalid when there is none.
+bool Replay(HANDLE file, const std::optional<FileIdentity>& identity, const std::string& bytes) {
+    const DecodedJournal decoded = DecodeJournal(bytes);
+    // Torn while written: the file was not touched yet.
+    if (decoded.state == JournalState::Incomplete) return true;
+    // Another Morvane's, which only that Morvane can put right.
+    if (decoded.state == JournalState::OtherFormat || !identity) return false;
+    const SaveJournal* journal = &decoded.journal;
+    // Another file has taken the place of the one the journal is about: nothing to put back.
+    if (identity->volume != journal->volume || identity->index != journal->fileId) return true;
+    std::string buffer;
+    const auto state = CompareWithJournal(
+        *journal, identity->size,
+        [&](std::uint64_t offset, std::size_t length) -> std::optional<std::string_view> {
+            if (!ReadAt(file, offset, length, buffer)) return std::nullopt;
+            return buffer;
+        });
+    if (!state) return false;
+    return *state != JournalledFile::ToPutBack || PutBack(file, *journal);
+}
+
+// What lies under a journal's name, when it may be Morvane's: a plain file of one link, neither a
+// link nor any other reparse point. A save still writing its journal holds it without sharing, so
+// this open fails for a live journal.
+struct FoundJournal {
+    bool oversized = false;  // larger than any journal that Morvane writes: not read
+    std::string bytes;
+};
+std::optional<FoundJournal> FindJournal(const NativePath& path) {
+    Handle file(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) return std::nullopt;
+    const auto identity = IdentityOf(file.get());
+    if (!identity || identity->links != 1 ||
+        (identity->attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+        return std::nullopt;
+    }
+    FoundJournal found;
+    found.oversized = identity->size > kMaxJournalBytes;
+    if (!found.oversized &&
+        !ReadAt(file.get(), 0, static_cast<std::size_t>(identity->size), found.bytes)) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+}  // namespace
+
+// Replays and removes the journals of the file at `path` that a crash left, beside it and in the
+// state directory under its identity. The identity is asked for without access to the contents,
+// which a program holding the file may refuse; read and write access only once a journal is found.
+void ReplayJournals(const NativePath& path) {
+    const std::wstring wide = Wide(path.utf8());
+    const auto open = [&](DWORD access) {
+        return CreateFileW(wide.c_str(), access,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    Handle file(open(FILE_READ_ATTRIBUTES));
+    const DWORD openError = file.valid() ? DWORD{0} : GetLastError();
+    const auto named = file.valid() ? IdentityOf(file.get()) : std::optional<FileIdentity>();
+    std::vector<NativePath> journals = {JournalBeside(path)};
+    if (named) journals.push_back(JournalInStateDirectory(*named));
+    std::optional<FileIdentity> identity;
+    bool opened = false;
+    for (const NativePath& journal : journals) {
+        const auto found = FindJournal(journal);
+        if (!found || found->oversized) continue;
+        if (named && !opened) {
+            opened = true;
+            file.Reset(open(GENERIC_READ | GENERIC_WRITE));
+            if (file.valid()) identity = IdentityOf(file.get());
+        }
+        // The journal beside a file that is gone has nothing left to put back.
+        if (openError == ERROR_FILE_NOT_FOUND || Replay(file.get(), identity, found->bytes)) {
+            DeleteFileW(Wide(journal.utf8()).c_str());
+        }
+    }
+}
+
+bool PutBack(HANDLE file, const SaveJournal& journal) {
+    const std::string_view tail(journal.oldTail);
+    return WriteAt(file, journal.offset, std::span(&tail, 1)) == 0 &&
+           SetLength(file, journal.oldLength) && FlushFileBuffers(file);
+}
+
+std::string WhyAJournalIsInTheWay(const NativePath& target, const FileIdentity& file) {
+    for (const NativePath& journal : {JournalBeside(target), JournalInStateDirectory(file)}) {
+        const auto found = FindJournal(journal);
+        if (!found) continue;
+        if (found->oversized) return OversizedJournalReason(journal);
+        if (const DecodedJournal decoded = DecodeJournal(found->bytes);
+            decoded.state == JournalState::OtherFormat) {
+            return OtherFormatJournalReason(journal, decoded.formatLine);
+        }
+    }
+    return {};
+}
+
+void RemoveStaleTemporaries(const NativePath& target) {
+    const NativePath folder = target.parent();
+    const std::string prefix = TemporaryPrefix(target);
+    const std::wstring journal = Wide(prefix + "journal");
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(Wide((folder / (prefix + "*")).utf8()).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring_view name(found.cFileName);
+        if (name == journal || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            continue;
+        }
+        // A save still writing it holds it without sharing, so this open fails for it.
+        Handle leftover(CreateFileW(Wide((folder / FromWide(name).utf8()).utf8()).c_str(), DELETE,
+                                    0, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+}  // namespace morvane::files::win32
+
+namespace morvane::files {
+
+void RecoverInterruptedSave(const NativePath& path) {
+    // Recovery does what it can: what fails here, even for want of memory, leaves the journal for
+    // the next start and the file to the read or save that follows.
+    try {
+        win32::ReplayJournals(path);
+        win32::RemoveStaleTemporaries(path);
+    } catch (const std::exception&) {
+        return;
+    }
+}
+
+}  // namespace morvane::files

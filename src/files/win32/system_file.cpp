@@ -1,0 +1,201 @@
+// Win32 helpers of the profile service: path text, error texts, positioned I/O, file identity,
+// journal names.
+#include "files/win32/system_file.h"
+
+#include <algorithm>
+
+#include "files/file_system.h"
+#include "files/save_journal.h"
+
+namespace morvane::files::win32 {
+
+std::string ErrorText(DWORD error) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED:
+            return "access is denied";
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return "the file is in use by another program";
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return "the disk is full";
+        case ERROR_PATH_NOT_FOUND:
+            return "the directory does not exist";
+        case ERROR_WRITE_PROTECT:
+            return "the disk is write-protected";
+        default:
+            return "Windows error " + std::to_string(error);
+    }
+}
+
+namespace {
+
+// Decodes UTF-8, taking a surrogate code unit's own three-byte sequence as that code unit.
+std::optional<std::wstring> Utf16Of(std::string_view utf8) {
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    std::wstring out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t more = lead < 0x80             ? 0
+                                 : (lead & 0xe0) == 0xc0 ? 1
+                                 : (lead & 0xf0) == 0xe0 ? 2
+                                 : (lead & 0xf8) == 0xf0 ? 3
+                                                         : 4;
+        if (more == 4 || utf8.size() - i <= more) return std::nullopt;
+        char32_t c = more == 0 ? lead : lead & (0x3fu >> more);
+        for (std::size_t k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            if ((next & 0xc0) != 0x80) return std::nullopt;
+            c = (c << 6) | (next & 0x3fu);
+        }
+        if (c < kLeast[more] || c > 0x10ffff) return std::nullopt;
+        if (c >= 0x10000) {
+            out += static_cast<wchar_t>(0xd800 + ((c - 0x10000) >> 10));
+            out += static_cast<wchar_t>(0xdc00 + ((c - 0x10000) & 0x3ff));
+        } else {
+            out += static_cast<wchar_t>(c);
+        }
+        i += more + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::wstring Wide(std::string_view utf8) { return Utf16Of(utf8).value_or(std::wstring()); }
+
+bool IsWide(std::string_view utf8) { return Utf16Of(utf8).has_value(); }
+
+NativePath FromWide(std::wstring_view wide) {
+    std::string out;
+    out.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = static_cast<char16_t>(wide[i]);
+        const bool paired = c >= 0xd800 && c < 0xdc00 && i + 1 < wide.size() &&
+                            static_cast<char16_t>(wide[i + 1]) >= 0xdc00 &&
+                            static_cast<char16_t>(wide[i + 1]) < 0xe000;
+        if (paired)
+            c = 0x10000 + ((c - 0xd800) << 10) + (static_cast<char16_t>(wide[++i]) - 0xdc00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xc0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xe0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        } else {
+            out += static_cast<char>(0xf0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    return NativePath(std::move(out));
+}
+
+WriteResult Failure(DWORD error) {
+    WriteResult result = WriteResult::Failure(ErrorText(error));
+    result.accessDenied = error == ERROR_ACCESS_DENIED;
+    return result;
+}
+
+namespace {
+
+OVERLAPPED At(std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+}  // namespace
+
+DWORD WriteAt(HANDLE file, std::uint64_t offset, std::span<const std::string_view> pieces,
+              std::optional<fault::Operation> operation) {
+    for (std::string_view piece : pieces) {
+        while (!piece.empty()) {
+            if (const int injected = operation ? fault::Inject(*operation) : 0) {
+                return static_cast<DWORD>(injected);
+            }
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(piece.size(), 1u << 16));
+            DWORD written = 0;
+            OVERLAPPED at = At(offset);
+            if (!WriteFile(file, piece.data(), chunk, &written, &at)) return GetLastError();
+            piece.remove_prefix(written);
+            offset += written;
+        }
+    }
+    return 0;
+}
+
+bool SetLength(HANDLE file, std::uint64_t length) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(length);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+bool ReadAt(HANDLE file, std::uint64_t offset, std::size_t length, std::string& out) {
+    out.resize(length);
+    std::size_t filled = 0;
+    while (filled < length) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(length - filled, 1u << 30));
+        DWORD read = 0;
+        OVERLAPPED at = At(offset + filled);
+        if (!ReadFile(file, out.data() + filled, chunk, &read, &at) || read == 0) return false;
+        filled += read;
+    }
+    return true;
+}
+
+std::optional<FileIdentity> IdentityOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
+    FileIdentity identity;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    identity.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    identity.links = info.nNumberOfLinks;
+    identity.attributes = info.dwFileAttributes;
+    return identity;
+}
+
+std::optional<NativePath> FullPathName(std::string_view utf8) {
+    const std::wstring wide = Wide(utf8);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return std::nullopt;
+        if (length < full.size()) {
+            full.resize(length);
+            return FromWide(full);
+        }
+        full.resize(length);
+    }
+}
+
+std::string TemporaryPrefix(const NativePath& target) {
+    return "." + std::string(target.filename()) + ".morvane-";
+}
+
+NativePath JournalBeside(const NativePath& target) {
+    return target.parent() / (TemporaryPrefix(target) + "journal");
+}
+
+NativePath JournalInStateDirectory(const FileIdentity& file) {
+    return StateDirectory() /
+           (SixteenHexDigits(file.volume) + "-" + SixteenHexDigits(file.index) + ".journal");
+}
+
+}  // namespace morvane::files::win32
+
+namespace morvane::files {
+
+std::string JournalTarget(const NativePath& file) {
+    return win32::FullPathName(file.utf8()).value_or(file).utf8();
+}
+
+}  // namespace morvane::files

@@ -1,0 +1,106 @@
+// Win32 helpers shared by the save and recovery paths of the profile service's OS seam.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "files/fault_injection.h"
+#include "files/file_read.h"
+#include "files/native_path.h"
+#include "files/write_result.h"
+
+namespace morvane::files::win32 {
+
+std::string ErrorText(DWORD error);
+
+// A path's UTF-8 text as the system spells it, in UTF-16; empty for bytes that are not UTF-8 (or
+// a code unit without its pair, in its own three-byte sequence, as FromWide gives it).
+std::wstring Wide(std::string_view utf8);
+bool IsWide(std::string_view utf8);
+// The system's UTF-16 text of a path as UTF-8, every code unit kept, paired or not.
+NativePath FromWide(std::wstring_view wide);
+
+// A failure with the reason for `error`, marked when the system refused for lack of access.
+WriteResult Failure(DWORD error);
+
+// An open handle, closed when it goes.
+class Handle {
+public:
+    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+    ~Handle() { Close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return h_; }
+    bool Close() {
+        const HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return h == INVALID_HANDLE_VALUE || CloseHandle(h) != 0;
+    }
+    void Reset(HANDLE h) {
+        Close();
+        h_ = h;
+    }
+
+private:
+    HANDLE h_;
+};
+
+// The Windows error of an operation: the fault plan's, or the call's own when the call fails.
+template <typename Call>
+DWORD Failed(fault::Operation operation, Call call) {
+    if (const int injected = fault::Inject(operation)) return static_cast<DWORD>(injected);
+    return call() ? 0 : GetLastError();
+}
+
+// Writes the pieces from `offset` on in chunks of at most 64 KiB, each one `operation` of the
+// fault plan when one is given; the first error, or 0.
+DWORD WriteAt(HANDLE file, std::uint64_t offset, std::span<const std::string_view> pieces,
+              std::optional<fault::Operation> operation = std::nullopt);
+
+// Sets the file's length, cutting or extending it.
+bool SetLength(HANDLE file, std::uint64_t length);
+
+// `length` bytes from `offset` on; false when they cannot all be read.
+bool ReadAt(HANDLE file, std::uint64_t offset, std::size_t length, std::string& out);
+
+// Which file an open handle is: its volume and its index on the volume.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    std::uint64_t size = 0;
+    DWORD links = 0;
+    DWORD attributes = 0;
+};
+std::optional<FileIdentity> IdentityOf(HANDLE file);
+
+// Which file the open handle is (the volume's serial number and the file's index), its size, its
+// time of last write and its change time; nullopt, with the last error set, when the system
+// cannot tell.
+std::optional<FileStamp> StampOf(HANDLE file);
+
+// True when `path` itself still names a file that stands as `expected` says, and so does the
+// open file `held` where one is given: the last look before the file is replaced or overwritten,
+// since another program may have put a file of its own in its place meanwhile.
+bool StillNamesFile(const std::wstring& path, const FileStamp& expected,
+                    HANDLE held = INVALID_HANDLE_VALUE);
+
+// The path made absolute as the system itself does it (GetFullPathNameW): "." and ".." parts
+// gone, "/" turned into "\"; nullopt, with the last error set, when it cannot be.
+std::optional<NativePath> FullPathName(std::string_view utf8);
+
+// The name prefix of a save's temporary files beside `target`.
+std::string TemporaryPrefix(const NativePath& target);
+
+// The two places a journal of a save in place can be: beside the file, named after it, and in
+// Morvane's own state directory, named by the file's identity (volume serial number and file
+// index) so that every link and every path to the file leads to it.
+NativePath JournalBeside(const NativePath& target);
+NativePath JournalInStateDirectory(const FileIdentity& file);
+
+}  // namespace morvane::files::win32

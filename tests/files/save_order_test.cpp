@@ -1,0 +1,123 @@
+// The order of a save's durable steps, read from the file calls that one save really makes
+// (recorded with strace): a power cut, unlike a kill, loses what was not flushed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/save_ways.h"
+#include "support/scratch_directory.h"
+
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDirectory;
+using testing::WriteBytes;
+
+// What one recorded call did, in this test's words: "flush temporary", "rename", "flush
+// directory", "flush journal", "write file", "flush file", "remove journal", or "" for the rest.
+std::string Step(std::string line, const std::string& dir) {
+    line.erase(0, line.find_first_not_of("0123456789 "));  // the process id
+    const std::string call = line.substr(0, line.find('('));
+    const auto open = line.find('<');
+    const std::string fdPath =
+        open == std::string::npos ? "" : line.substr(open + 1, line.find('>', open) - open - 1);
+    const bool journal = line.find("morvane-journal") != std::string::npos ||
+                         line.find(".journal") != std::string::npos;
+    const bool temporary = fdPath.find("/#") != std::string::npos ||
+                           (fdPath.find(".morvane-") != std::string::npos && !journal);
+    if (call == "fsync" || call == "fdatasync") {
+        if (journal) return "flush journal";
+        if (temporary) return "flush temporary";
+        if (fdPath.ends_with("/c5ee.ini")) return "flush file";
+        if (fdPath == dir) return "flush directory";
+        if (fdPath.ends_with("/morvane")) return "flush state directory";
+    }
+    if (call.starts_with("rename") && line.find("c5ee.ini\")") != std::string::npos)
+        return "rename";
+    if (call == "pwrite64" && fdPath.ends_with("/c5ee.ini")) return "write file";
+    if (call.starts_with("unlink") && journal) return "remove journal";
+    return "";
+}
+
+// The steps of one save in a process of its own, in the order they happened.
+std::vector<std::string> RecordedSteps(const fs::path& log, const std::string& save = "ide") {
+    const std::string dir = fs::current_path().string();
+    // LeakSanitizer cannot run under ptrace: a sanitized child checks everything else.
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -o '" + log.string() +
+        "' -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,linkat,pwrite64,ftruncate,"
+        "unlink,unlinkat " MORVANE_SAVE_CHILD " 0 " +
+        save;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::vector<std::string> steps;
+    std::ifstream recorded(log);
+    for (std::string line; std::getline(recorded, line);) {
+        if (const std::string step = Step(line, dir); !step.empty()) steps.push_back(step);
+    }
+    fs::remove(log);
+    return steps;
+}
+
+std::ptrdiff_t First(const std::vector<std::string>& steps, const std::string& step) {
+    return std::find(steps.begin(), steps.end(), step) - steps.begin();
+}
+
+std::ptrdiff_t Last(const std::vector<std::string>& steps, const std::string& step) {
+    const auto found = std::find(steps.rbegin(), steps.rend(), step);
+    return found == steps.rend() ? -1 : steps.rend() - found - 1;
+}
+
+std::string Joined(const std::vector<std::string>& steps) {
+    std::string all;
+    for (const std::string& s : steps) all += s + "; ";
+    return all;
+}
+
+class SaveOrder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("strace -qq -o /dev/null true") != 0) GTEST_SKIP() << "no strace here";
+        setenv("XDG_STATE_HOME", (dir.path().parent_path() / "state").c_str(), 1);
+        WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n");
+    }
+    ScratchDirectory dir;
+    // Outside the directory of the save, which may take no new file.
+    const fs::path log = dir.path().parent_path() / "strace.log";
+};
+
+TEST_F(SaveOrder, AReplacementIsFlushedBeforeItsRenameAndTheDirectoryAfterIt) {
+    const auto steps = RecordedSteps(log);
+    const auto rename = First(steps, "rename");
+    ASSERT_LT(rename, std::ssize(steps)) << Joined(steps);
+    EXPECT_LT(First(steps, "flush temporary"), rename) << Joined(steps);
+    EXPECT_GT(Last(steps, "flush directory"), rename) << Joined(steps);
+}
+
+TEST_F(SaveOrder, AnUpdateInPlaceFlushesItsJournalBeforeTheFileAndTheFileBeforeTheJournalGoes) {
+    for (const testing::SaveWay* way :
+         {&testing::kInPlaceBeside, &testing::kInPlaceLinked, &testing::kInPlaceStateDirectory}) {
+        testing::EnterFreshDirectory(dir, *way);
+        WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n");
+        way->prepare("c5ee.ini");
+        const auto steps = RecordedSteps(log, way->save);
+        const auto write = First(steps, "write file");
+        const auto removed = First(steps, "remove journal");
+        ASSERT_LT(removed, std::ssize(steps)) << way->name << ": " << Joined(steps);
+        EXPECT_LT(First(steps, "flush journal"), write) << way->name << ": " << Joined(steps);
+        const std::string journalDirectory =
+            way == &testing::kInPlaceBeside ? "flush directory" : "flush state directory";
+        EXPECT_LT(First(steps, journalDirectory), write) << way->name << ": " << Joined(steps);
+        EXPECT_LT(Last(steps, "write file"), Last(steps, "flush file")) << Joined(steps);
+        EXPECT_LT(Last(steps, "flush file"), removed) << way->name << ": " << Joined(steps);
+    }
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,45 @@
+// The saves that the kill-point harness interrupts, shared with the process that runs them.
+#pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
+
+#include <string_view>
+
+#include "files/fault_injection.h"
+#include "framework/settings_manager.h"
+#include "store/position_store.h"
+
+namespace morvane::testing {
+
+inline constexpr ToolboxPosition kSavedValues{-10, 20, 300, 400};
+
+inline void SaveIdeFile() { PositionStore::Write(kSavedValues); }
+
+// What a save asks of the fault seam first, for a way that the tests cannot set up for real:
+// "ide-refused" a folder that refuses new files (Windows), "ide-no-state-directory" a state
+// directory that takes no journal (Windows), "ide-attributes-unkept" an attribute that a new file
+// cannot be given (POSIX); "ide" nothing.
+inline void ArrangeSave(std::string_view save) {
+    namespace fault = files::fault;
+#ifdef _WIN32
+    if (save == "ide-refused")
+        fault::FailNext(fault::Operation::CreateTemporary, ERROR_ACCESS_DENIED);
+    if (save == "ide-no-state-directory") {
+        fault::FailNext(fault::Operation::CreateJournal, ERROR_PATH_NOT_FOUND);
+    }
+#else
+    if (save == "ide-attributes-unkept") fault::FailNext(fault::Operation::CopyAttributes, EPERM);
+#endif
+}
+
+inline void SaveOwnSettings() {
+    SettingsManager settings;
+    settings.Open("morvane.INI");
+    settings.Close();
+}
+
+}  // namespace morvane::testing
