@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 
 namespace morvane::files::fault {
 
@@ -51,5 +52,21 @@ int Inject(Operation operation);
 #else
 inline int Inject(Operation) { return 0; }
 #endif
+
+// The system's error of the call that just failed: errno, or GetLastError() on Windows.
+int LastSystemError();
+
+// Runs one operation of a save under the fault plan: the error it is planned to fail with, else
+// the call's own. A call that gives a bool fails with the system's last error; one that gives an
+// error code gives its own, 0 for success.
+template <typename Call>
+int Attempt(Operation operation, Call call) {
+    if (const int injected = Inject(operation)) return injected;
+    if constexpr (std::is_same_v<std::invoke_result_t<Call>, bool>) {
+        return call() ? 0 : LastSystemError();
+    } else {
+        return static_cast<int>(call());
+    }
+}
 
 }  // namespace morvane::files::fault

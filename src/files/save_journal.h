@@ -84,9 +84,6 @@ std::uint64_t DigestOf(std::span<const std::string_view> pieces);
 // The value as sixteen lower-case hexadecimal digits, as a journal and its name spell a digest.
 std::string SixteenHexDigits(std::uint64_t value);
 
-// How a journal names its file: the absolute path in UTF-8 (the OS seam makes it absolute).
-std::string JournalTarget(const NativePath& file);
-
 std::uint64_t TotalSize(std::span<const std::string_view> pieces);
 
 // `length` bytes of the file from `offset` on, valid until the next call; nullopt when they

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "files/fault_injection.h"
+#include "files/save_names.h"
 #include "profile/profile.h"
 #include "support/journal_cases.h"
 #include "support/run_as_user.h"

@@ -11,6 +11,7 @@
 
 #include "files/file_system.h"
 #include "files/posix/system_file.h"
+#include "files/save_names.h"
 
 namespace morvane::files {
 namespace {
@@ -36,7 +37,7 @@ std::string RandomSuffix() {
 class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path& target)
-        : dir_(posix::DirectoryOf(target)), prefix_((dir_ / posix::TemporaryPrefix(target))) {
+        : dir_(posix::DirectoryOf(target)), prefix_((dir_ / TemporaryPrefix(target.string()))) {
         if ((error_ = fault::Inject(Operation::CreateTemporary)) != 0) return;
         // Linking an unnamed file takes /proc; without it the file gets its name now.
         if (::access("/proc/self/fd", X_OK) == 0) {
@@ -77,7 +78,7 @@ public:
 
     // Gives an unnamed file its temporary name, still locked: the errno value, or 0.
     int Name() {
-        return posix::Failure(Operation::LinkTemporary, [&] {
+        return fault::Attempt(Operation::LinkTemporary, [&] {
             if (!name_.empty()) return true;
             const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
             for (int attempt = 0; attempt < 100; ++attempt) {
@@ -95,7 +96,7 @@ public:
     // Renames the named file over `target`; a file that is to be new fails with EEXIST where
     // `target` has appeared meanwhile.
     int RenameOver(const fs::path& target, bool mayReplace) {
-        const int error = posix::Failure(Operation::Rename, [&] {
+        const int error = fault::Attempt(Operation::Rename, [&] {
             if (mayReplace) return ::rename(name_.c_str(), target.c_str()) == 0;
             if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
                 0) {
@@ -243,11 +244,11 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
     if (error) return WriteResult::Failure(ErrnoText(error));
     // A write clears set-id bits and file capabilities, so both come after the last one.
     if (old && !CopyAttributes(old->fd.get(), temp.fd())) return kUpdateInPlace;
-    if ((error = posix::Failure(Operation::SetPermissions,
+    if ((error = fault::Attempt(Operation::SetPermissions,
                                 [&] { return ::fchmod(temp.fd(), mode) == 0; }))) {
         return WriteResult::Failure(ErrnoText(error));
     }
-    if ((error = posix::Failure(Operation::Flush, [&] { return ::fsync(temp.fd()) == 0; }))) {
+    if ((error = fault::Attempt(Operation::Flush, [&] { return ::fsync(temp.fd()) == 0; }))) {
         return WriteResult::Failure(ErrnoText(error));
     }
     if ((error = temp.Name())) return WriteResult::Failure(ErrnoText(error));
@@ -273,7 +274,7 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
 // Opens the existing file for the save, or tells why it cannot be saved; `missing` when there is
 // none.
 std::optional<WriteResult> OpenExisting(const fs::path& target, Existing& old, bool& missing) {
-    int error = posix::Failure(Operation::ReadPermissions, [&] {
+    int error = fault::Attempt(Operation::ReadPermissions, [&] {
         if (::stat(target.c_str(), &old.st) == 0) return true;
         missing = errno == ENOENT;
         return missing;
@@ -283,7 +284,7 @@ std::optional<WriteResult> OpenExisting(const fs::path& target, Existing& old, b
     if (!S_ISREG(old.st.st_mode)) return WriteResult::Failure("it is not a regular file");
     if ((old.st.st_mode & 0222) == 0) return WriteResult::Failure("the file is read-only");
     // Reading as well as writing: a file that cannot be read is never overwritten.
-    error = posix::Failure(Operation::OpenExisting, [&] {
+    error = fault::Attempt(Operation::OpenExisting, [&] {
         old.fd.Reset(
             ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         return old.fd.valid() && ::fstat(old.fd.get(), &old.st) == 0;

@@ -9,6 +9,7 @@
 #include "files/posix/save.h"
 #include "files/posix/system_file.h"
 #include "files/save_journal.h"
+#include "files/save_names.h"
 
 namespace morvane::files::posix {
 namespace {
@@ -31,7 +32,7 @@ public:
     // The errno value of making the journal at `path` durable, name included, or 0. It is
     // readable by whom the file of `fileMode` is, whose recovery may have to replay it.
     int Write(const fs::path& path, const JournalBytes& bytes, mode_t fileMode) {
-        int error = Failure(Operation::CreateJournal, [&] {
+        int error = fault::Attempt(Operation::CreateJournal, [&] {
             fd_.Reset(
                 ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             return fd_.valid();
@@ -54,7 +55,7 @@ public:
         if ((error = WriteAt(fd_.get(), 0, bytes.pieces(), Operation::WriteJournal))) {
             return error;
         }
-        error = Failure(Operation::FlushJournal, [&] { return ::fsync(fd_.get()) == 0; });
+        error = fault::Attempt(Operation::FlushJournal, [&] { return ::fsync(fd_.get()) == 0; });
         return error ? error : FlushDirectory(DirectoryOf(path_));
     }
     void KeepForRecovery() { keep_ = true; }
@@ -92,7 +93,7 @@ bool TakenByAnother(const fs::path& path, const struct stat& file) {
 // file of more links still has it beside this name.
 int WriteJournal(JournalFile& journalFile, const fs::path& target, const struct stat& st,
                  const SaveJournal& journal, const JournalBytes& bytes, std::string& why) {
-    const fs::path beside = JournalBeside(target);
+    const fs::path beside = JournalBeside(target.string()).utf8();
     const bool besideTaken =
         !DirectoryTakesNewFiles(DirectoryOf(target)) || TakenByAnother(beside, st);
     if (st.st_nlink == 1 && !besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
@@ -105,7 +106,8 @@ int WriteJournal(JournalFile& journalFile, const fs::path& target, const struct 
               ", where the journal of a save in place goes, cannot be made: " + ec.message();
         return ec.value();
     }
-    const fs::path inState = JournalInStateDirectory(journal.volume, st);
+    const fs::path inState =
+        JournalInStateDirectory(journal.volume, static_cast<std::uint64_t>(st.st_ino)).utf8();
     const int error = journalFile.Write(inState, bytes, st.st_mode);
     if (error == EEXIST && TakenByAnother(inState, st)) {
         why = "the name that its journal needs, " + inState.string() +
@@ -212,7 +214,7 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     // The old tail is viewed where the read path mapped the file, else read: the journal is then
     // written without a copy of it.
     std::string_view oldTail;
-    int error = Failure(Operation::ReadOldBytes, [&] {
+    int error = fault::Attempt(Operation::ReadOldBytes, [&] {
         const auto difference = FirstDifference(read, journal.oldLength, pieces, filesOwn);
         if (!difference) return false;
         journal.offset = difference->offset;
@@ -295,9 +297,10 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
         return failed;
     });
     if (!error)
-        error = Failure(Operation::Truncate, [&] { return ::ftruncate(fd, newLength) == 0; });
+        error =
+            fault::Attempt(Operation::Truncate, [&] { return ::ftruncate(fd, newLength) == 0; });
     if (!error) error = stripped.Restore(fd);
-    if (!error) error = Failure(Operation::FlushInPlace, [&] { return ::fsync(fd) == 0; });
+    if (!error) error = fault::Attempt(Operation::FlushInPlace, [&] { return ::fsync(fd) == 0; });
     if (error) {
         // The old tail that the journal viewed in the mapping is now partly overwritten there.
         const bool haveOldTail =

@@ -12,6 +12,7 @@
 #include "files/posix/save.h"
 #include "files/posix/system_file.h"
 #include "files/save_journal.h"
+#include "files/save_names.h"
 #include "files/save_reasons.h"
 
 namespace morvane::files::posix {
@@ -122,9 +123,11 @@ void ReplayJournals(const fs::path& target) {
     struct stat named {};
     const bool found = ::lstat(target.c_str(), &named) == 0;
     const bool missing = !found && errno == ENOENT;
-    std::vector<fs::path> journals = {JournalBeside(target)};
+    std::vector<fs::path> journals = {JournalBeside(target.string()).utf8()};
     if (found && S_ISREG(named.st_mode)) {
-        journals.push_back(JournalInStateDirectory(VolumeOf(target, named), named));
+        journals.push_back(JournalInStateDirectory(VolumeOf(target, named),
+                                                   static_cast<std::uint64_t>(named.st_ino))
+                               .utf8());
     }
     Descriptor file;
     struct stat st {};
@@ -150,8 +153,10 @@ void ReplayJournals(const fs::path& target) {
 }
 
 std::string WhyAJournalIsInTheWay(const fs::path& target, const struct stat& file) {
-    const fs::path journals[] = {JournalBeside(target),
-                                 JournalInStateDirectory(VolumeOf(target, file), file)};
+    const fs::path journals[] = {
+        JournalBeside(target.string()).utf8(),
+        JournalInStateDirectory(VolumeOf(target, file), static_cast<std::uint64_t>(file.st_ino))
+            .utf8()};
     for (const fs::path& journal : journals) {
         struct stat st {};
         if (::lstat(journal.c_str(), &st) != 0 || !TrustworthyJournal(st, file)) continue;
@@ -177,7 +182,7 @@ std::string WhyAJournalIsInTheWay(const fs::path& target, const struct stat& fil
 
 void RemoveStaleTemporaries(const fs::path& target) {
     const fs::path dir = DirectoryOf(target);
-    const std::string prefix = TemporaryPrefix(target);
+    const std::string prefix = TemporaryPrefix(target.string());
     DIR* listing = ::opendir(dir.c_str());
     if (!listing) return;
     // Exactly the names that mkostemp and a save's own suffix make: six letters or digits.

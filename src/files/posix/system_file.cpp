@@ -21,6 +21,16 @@ namespace fs = std::filesystem;
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+}  // namespace morvane::files::posix
+
+namespace morvane::files {
+
+int fault::LastSystemError() { return errno; }
+
+}  // namespace morvane::files
+
+namespace morvane::files::posix {
+
 int Descriptor::Close() {
     const int fd = fd_;
     fd_ = -1;
@@ -195,16 +205,6 @@ int FlushDirectory(const fs::path& dir) {
     return 0;
 }
 
-std::string TemporaryPrefix(const fs::path& target) {
-    std::string prefix(".");
-    prefix.append(target.filename().string()).append(".morvane-");
-    return prefix;
-}
-
-fs::path JournalBeside(const fs::path& target) {
-    return DirectoryOf(target) / (TemporaryPrefix(target) + "journal");
-}
-
 namespace {
 
 std::uint64_t VolumeFrom(int status, const struct statfs& fileSystem, const struct stat& st) {
@@ -226,12 +226,6 @@ std::uint64_t VolumeOf(int fd, const struct stat& st) {
 std::uint64_t VolumeOf(const fs::path& file, const struct stat& st) {
     struct statfs fileSystem {};
     return VolumeFrom(::statfs(file.c_str(), &fileSystem), fileSystem, st);
-}
-
-fs::path JournalInStateDirectory(std::uint64_t volume, const struct stat& file) {
-    return fs::path(StateDirectory().utf8()) /
-           (SixteenHexDigits(volume) + "-" +
-            SixteenHexDigits(static_cast<std::uint64_t>(file.st_ino)) + ".journal");
 }
 
 namespace {
@@ -319,10 +313,4 @@ int StrippedByWrites::Restore(int fd) const {
 
 }  // namespace morvane::files::posix
 
-namespace morvane::files {
-
-std::string JournalTarget(const NativePath& file) {
-    return std::filesystem::absolute(file.utf8()).lexically_normal().string();
-}
-
-}  // namespace morvane::files
+namespace morvane::files {}  // namespace morvane::files

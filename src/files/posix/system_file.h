@@ -43,13 +43,6 @@ private:
     int fd_;
 };
 
-// The errno value of an operation: the fault plan's, or the call's own when the call fails.
-template <typename Call>
-int Failure(fault::Operation operation, Call call) {
-    if (const int injected = fault::Inject(operation)) return injected;
-    return call() ? 0 : errno;
-}
-
 // Which file `st` describes, and how it stands.
 FileStamp StampOf(const struct stat& st);
 
@@ -85,20 +78,11 @@ bool DirectoryTakesNewFiles(const std::filesystem::path& dir);
 // fsync of a directory: the errno value, or 0 where the file system cannot flush directories.
 int FlushDirectory(const std::filesystem::path& dir);
 
-// The name prefix of a save's temporary files beside `target`; six characters follow it.
-std::string TemporaryPrefix(const std::filesystem::path& target);
-
 // Which file system holds the file that `fd` (or `file`) is and `st` describes: the id that statfs
 // gives, which stays the same across remounts and reboots where the device number need not
 // (overlayfs, btrfs subvolumes, NFS, loop and mapped devices), else the device number.
 std::uint64_t VolumeOf(int fd, const struct stat& st);
 std::uint64_t VolumeOf(const std::filesystem::path& file, const struct stat& st);
-
-// The two places a journal of a save in place can be: beside the file, named after it, and in
-// Morvane's state directory, named by the file's identity (its volume and inode) so that every
-// link and every alias of the file's directory leads to it.
-std::filesystem::path JournalBeside(const std::filesystem::path& target);
-std::filesystem::path JournalInStateDirectory(std::uint64_t volume, const struct stat& file);
 
 // The user's name in the password database, else the number.
 std::string UserName(uid_t user);

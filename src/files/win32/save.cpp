@@ -8,13 +8,13 @@
 
 #include "files/fault_injection.h"
 #include "files/file_system.h"
+#include "files/save_names.h"
 #include "files/win32/system_file.h"
 
 namespace morvane::files {
 namespace {
 
 using fault::Operation;
-using win32::Failed;
 using win32::Failure;
 using win32::Handle;
 
@@ -35,13 +35,6 @@ DWORD Retrying(Call call) {
     return error;
 }
 
-// The Windows error of an operation that gives its own: the fault plan's, or the call's.
-template <typename Call>
-DWORD Injected(Operation operation, Call call) {
-    if (const int injected = fault::Inject(operation)) return static_cast<DWORD>(injected);
-    return call();
-}
-
 // A replacement that would lose something of the old file gives way to an update in place.
 constexpr std::optional<WriteResult> kUpdateInPlace = std::nullopt;
 
@@ -54,11 +47,11 @@ std::optional<WriteResult> Replace(const NativePath& target, const win32::FileId
     win32::RemoveStaleTemporaries(target);
     const std::wstring path = win32::Wide(target.utf8());
     const std::wstring temp = win32::Wide(
-        (target.parent() / (win32::TemporaryPrefix(target) + std::to_string(GetCurrentProcessId())))
+        (target.parent() / (TemporaryPrefix(target) + std::to_string(GetCurrentProcessId())))
             .utf8());
     // No sharing while it is written: a later save's clean-up then leaves it alone.
     Handle file;
-    DWORD error = Failed(Operation::CreateTemporary, [&] {
+    DWORD error = fault::Attempt(Operation::CreateTemporary, [&] {
         file.Reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr));
         return file.valid();
@@ -73,18 +66,20 @@ std::optional<WriteResult> Replace(const NativePath& target, const win32::FileId
         return Failure(why);
     };
     if ((error = win32::WriteAt(file.get(), 0, pieces, Operation::Write))) return fail(error);
-    if ((error = Failed(Operation::Flush, [&] { return FlushFileBuffers(file.get()) != 0; }))) {
+    if ((error =
+             fault::Attempt(Operation::Flush, [&] { return FlushFileBuffers(file.get()) != 0; }))) {
         return fail(error);
     }
-    if ((error = Failed(Operation::Close, [&] { return file.Close(); }))) return fail(error);
-    error = Failed(Operation::SetPermissions, [&] {
+    if ((error = fault::Attempt(Operation::Close, [&] { return file.Close(); })))
+        return fail(error);
+    error = fault::Attempt(Operation::SetPermissions, [&] {
         return SetFileAttributesW(temp.c_str(), old ? old->attributes : FILE_ATTRIBUTE_NORMAL) != 0;
     });
     if (error) return fail(error);
     if (!old) {
         // ReplaceFileW needs a file to replace; a new one has nothing to keep, so a plain move,
         // which a file that another program created meanwhile refuses.
-        error = Failed(Operation::Rename, [&] {
+        error = fault::Attempt(Operation::Rename, [&] {
             return MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
         });
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
@@ -100,7 +95,7 @@ std::optional<WriteResult> Replace(const NativePath& target, const win32::FileId
     // take long enough for another program to save meanwhile: a last look just before the
     // replacement keeps its file.
     bool changed = false;
-    error = Injected(Operation::Rename, [&] {
+    error = fault::Attempt(Operation::Rename, [&] {
         const DWORD held = Retrying([&] {
             const Handle probe(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -137,7 +132,7 @@ WriteResult SaveFile(const NativePath& target, std::span<const std::string_view>
     const std::wstring path = win32::Wide(target.utf8());
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     bool exists = true;
-    DWORD error = Failed(Operation::ReadPermissions, [&] {
+    DWORD error = fault::Attempt(Operation::ReadPermissions, [&] {
         attributes = GetFileAttributesW(path.c_str());
         exists = attributes != INVALID_FILE_ATTRIBUTES;
         return exists || GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -156,7 +151,7 @@ WriteResult SaveFile(const NativePath& target, std::span<const std::string_view>
     // Reading as well as writing: a file that cannot be read is never overwritten. A program that
     // holds it without sharing write access keeps us out: say so now, before anything is written.
     Handle file;
-    error = Injected(Operation::OpenExisting, [&] {
+    error = fault::Attempt(Operation::OpenExisting, [&] {
         return Retrying([&] {
             file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -183,7 +178,7 @@ WriteResult SaveFile(const NativePath& target, std::span<const std::string_view>
     if (identity->links == 1) {
         file.Close();
         if (auto replaced = Replace(target, &*identity, pieces, &*stamp)) return *replaced;
-        error = Failed(Operation::OpenExisting, [&] {
+        error = fault::Attempt(Operation::OpenExisting, [&] {
             file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -7,6 +7,7 @@
 
 #include "files/file_system.h"
 #include "files/save_journal.h"
+#include "files/save_names.h"
 #include "files/save_reasons.h"
 #include "files/win32/save.h"
 #include "files/win32/system_file.h"
@@ -27,7 +28,7 @@ public:
     }
     DWORD Write(const NativePath& journal, const JournalBytes& bytes) {
         const std::wstring path = Wide(journal.utf8());
-        DWORD error = Failed(Operation::CreateJournal, [&] {
+        DWORD error = fault::Attempt(Operation::CreateJournal, [&] {
             file_.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_HIDDEN, nullptr));
             return file_.valid();
@@ -36,8 +37,8 @@ public:
         path_ = path;
         error = WriteAt(file_.get(), 0, bytes.pieces(), Operation::WriteJournal);
         if (!error) {
-            error =
-                Failed(Operation::FlushJournal, [&] { return FlushFileBuffers(file_.get()) != 0; });
+            error = fault::Attempt(Operation::FlushJournal,
+                                   [&] { return FlushFileBuffers(file_.get()) != 0; });
         }
         // What was written of it goes at once: the save may try another place.
         if (error) {
@@ -83,7 +84,8 @@ DWORD WriteJournal(JournalFile& journalFile, const NativePath& target, const Fil
                    bool besideAllowed, const JournalBytes& bytes, std::string& why) {
     const NativePath state = StateDirectory();
     CreateDirectoryW(Wide(state.utf8()).c_str(), nullptr);
-    const DWORD error = journalFile.Write(JournalInStateDirectory(identity), bytes);
+    const DWORD error =
+        journalFile.Write(JournalInStateDirectory(identity.volume, identity.index), bytes);
     if (error != ERROR_ACCESS_DENIED && error != ERROR_PATH_NOT_FOUND) return error;
     if (!besideAllowed) {
         why = "Morvane's state directory, " + state.utf8() +
@@ -117,7 +119,7 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
         if (!ReadAt(file, offset, length, buffer)) return std::nullopt;
         return buffer;
     };
-    DWORD error = Failed(Operation::ReadOldBytes, [&] {
+    DWORD error = fault::Attempt(Operation::ReadOldBytes, [&] {
         const auto difference = FirstDifference(read, journal.oldLength, pieces);
         if (!difference) return false;
         journal.offset = difference->offset;
@@ -148,10 +150,12 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
     if (!StillNamesFile(Wide(target.utf8()), *asOpened, file)) return FileChangedFailure();
     error = WriteAt(file, journal.offset, tail, Operation::WriteInPlace);
     if (!error) {
-        error = Failed(Operation::Truncate, [&] { return SetLength(file, journal.newLength); });
+        error =
+            fault::Attempt(Operation::Truncate, [&] { return SetLength(file, journal.newLength); });
     }
     if (!error)
-        error = Failed(Operation::FlushInPlace, [&] { return FlushFileBuffers(file) != 0; });
+        error =
+            fault::Attempt(Operation::FlushInPlace, [&] { return FlushFileBuffers(file) != 0; });
     if (error) {
         if (!PutBack(file, journal)) journalFile.KeepForRecovery();
         return Failure(error);

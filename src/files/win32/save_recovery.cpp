@@ -7,6 +7,7 @@
 
 #include "files/file_system.h"
 #include "files/save_journal.h"
+#include "files/save_names.h"
 #include "files/save_reasons.h"
 #include "files/win32/save.h"
 #include "files/win32/system_file.h"
@@ -78,7 +79,7 @@ void ReplayJournals(const NativePath& path) {
     const DWORD openError = file.valid() ? DWORD{0} : GetLastError();
     const auto named = file.valid() ? IdentityOf(file.get()) : std::optional<FileIdentity>();
     std::vector<NativePath> journals = {JournalBeside(path)};
-    if (named) journals.push_back(JournalInStateDirectory(*named));
+    if (named) journals.push_back(JournalInStateDirectory(named->volume, named->index));
     std::optional<FileIdentity> identity;
     bool opened = false;
     for (const NativePath& journal : journals) {
@@ -103,7 +104,8 @@ bool PutBack(HANDLE file, const SaveJournal& journal) {
 }
 
 std::string WhyAJournalIsInTheWay(const NativePath& target, const FileIdentity& file) {
-    for (const NativePath& journal : {JournalBeside(target), JournalInStateDirectory(file)}) {
+    for (const NativePath& journal :
+         {JournalBeside(target), JournalInStateDirectory(file.volume, file.index)}) {
         const auto found = FindJournal(journal);
         if (!found) continue;
         if (found->oversized) return OversizedJournalReason(journal);

@@ -7,6 +7,12 @@
 #include "files/file_system.h"
 #include "files/save_journal.h"
 
+namespace morvane::files {
+
+int fault::LastSystemError() { return static_cast<int>(GetLastError()); }
+
+}  // namespace morvane::files
+
 namespace morvane::files::win32 {
 
 std::string ErrorText(DWORD error) {
@@ -177,25 +183,4 @@ std::optional<NativePath> FullPathName(std::string_view utf8) {
     }
 }
 
-std::string TemporaryPrefix(const NativePath& target) {
-    return "." + std::string(target.filename()) + ".morvane-";
-}
-
-NativePath JournalBeside(const NativePath& target) {
-    return target.parent() / (TemporaryPrefix(target) + "journal");
-}
-
-NativePath JournalInStateDirectory(const FileIdentity& file) {
-    return StateDirectory() /
-           (SixteenHexDigits(file.volume) + "-" + SixteenHexDigits(file.index) + ".journal");
-}
-
 }  // namespace morvane::files::win32
-
-namespace morvane::files {
-
-std::string JournalTarget(const NativePath& file) {
-    return win32::FullPathName(file.utf8()).value_or(file).utf8();
-}
-
-}  // namespace morvane::files

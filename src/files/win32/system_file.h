@@ -51,13 +51,6 @@ private:
     HANDLE h_;
 };
 
-// The Windows error of an operation: the fault plan's, or the call's own when the call fails.
-template <typename Call>
-DWORD Failed(fault::Operation operation, Call call) {
-    if (const int injected = fault::Inject(operation)) return static_cast<DWORD>(injected);
-    return call() ? 0 : GetLastError();
-}
-
 // Writes the pieces from `offset` on in chunks of at most 64 KiB, each one `operation` of the
 // fault plan when one is given; the first error, or 0.
 DWORD WriteAt(HANDLE file, std::uint64_t offset, std::span<const std::string_view> pieces,
@@ -93,14 +86,5 @@ bool StillNamesFile(const std::wstring& path, const FileStamp& expected,
 // The path made absolute as the system itself does it (GetFullPathNameW): "." and ".." parts
 // gone, "/" turned into "\"; nullopt, with the last error set, when it cannot be.
 std::optional<NativePath> FullPathName(std::string_view utf8);
-
-// The name prefix of a save's temporary files beside `target`.
-std::string TemporaryPrefix(const NativePath& target);
-
-// The two places a journal of a save in place can be: beside the file, named after it, and in
-// Morvane's own state directory, named by the file's identity (volume serial number and file
-// index) so that every link and every path to the file leads to it.
-NativePath JournalBeside(const NativePath& target);
-NativePath JournalInStateDirectory(const FileIdentity& file);
 
 }  // namespace morvane::files::win32
