@@ -1,6 +1,8 @@
 // The names of a save's temporary files and journals.
 #include "files/save_names.h"
 
+#include <algorithm>
+
 #include "files/file_system.h"
 #include "files/save_journal.h"
 
@@ -8,6 +10,26 @@ namespace morvane::files {
 
 std::string TemporaryPrefix(const NativePath& target) {
     return "." + std::string(target.filename()) + ".morvane-";
+}
+
+std::string WritingSuffix(std::string_view id) { return "writing-" + std::string(id); }
+std::string CompleteSuffix(std::string_view id) { return "saved-" + std::string(id); }
+
+TemporaryKind KindOfTemporary(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix)) return TemporaryKind::Other;
+    std::string_view rest = name.substr(prefix.size());
+    const auto isId = [](std::string_view id) {
+        return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+    };
+    if (rest.starts_with("writing-") && isId(rest.substr(8))) return TemporaryKind::Writing;
+    if (rest.starts_with("saved-") && isId(rest.substr(6))) return TemporaryKind::Complete;
+    if (!rest.empty() &&
+        std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return TemporaryKind::Complete;
+    }
+    return TemporaryKind::Other;
 }
 
 NativePath JournalBeside(const NativePath& target) {

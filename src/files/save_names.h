@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "files/native_path.h"
 
@@ -11,6 +12,17 @@ namespace morvane::files {
 
 // The name prefix of a save's temporary files beside `target`; what follows it tells them apart.
 std::string TemporaryPrefix(const NativePath& target);
+
+// What follows that prefix in the name of a save's temporary file, `id` telling the saves apart:
+// while its bytes are written, and once they are flushed.
+std::string WritingSuffix(std::string_view id);
+std::string CompleteSuffix(std::string_view id);
+
+// What a name in the file's folder is, given the prefix: a temporary file still being written (or
+// given up), one whose bytes are complete (a name of 0.4.0, the process number alone, is one), or
+// none of a save's.
+enum class TemporaryKind { Writing, Complete, Other };
+TemporaryKind KindOfTemporary(std::string_view name, std::string_view prefix);
 
 // The two places a journal of a save in place can be: beside the file, named after it, and in
 // Morvane's state directory, named by the file's identity (its volume and its inode or file index)

@@ -9,6 +9,11 @@
 
 namespace morvane::files {
 
+// The reasons of a save refused for what it found at the file's name.
+inline constexpr const char* kNotARegularFile = "it is not a regular file";
+inline constexpr const char* kReadOnlyFile = "the file is read-only";
+inline constexpr const char* kDanglingLink = "it is a symbolic link to a file that does not exist";
+
 // A journal of an interrupted save by `writer`, which this user may not read.
 std::string UnreadableJournalReason(const NativePath& journal, std::string_view writer);
 

@@ -2,21 +2,24 @@
 // in place, and the replacement itself.
 #include "files/win32/save.h"
 
+#include <aclapi.h>
 #include <windows.h>
 
 #include <string>
 
 #include "files/fault_injection.h"
 #include "files/file_system.h"
+#include "files/replacement.h"
 #include "files/save_names.h"
+#include "files/save_reasons.h"
 #include "files/win32/system_file.h"
 
 namespace morvane::files {
 namespace {
 
 using fault::Operation;
-using win32::Failure;
 using win32::Handle;
+using win32::SystemFailure;
 
 // A scanner or an indexer often holds a file that was just written for a moment, without sharing
 // delete access; what it refuses is tried again, backing off, for about a second in all.
@@ -35,156 +38,236 @@ DWORD Retrying(Call call) {
     return error;
 }
 
-// A replacement that would lose something of the old file gives way to an update in place.
-constexpr std::optional<WriteResult> kUpdateInPlace = std::nullopt;
+// The security descriptor of an open file, freed when it goes.
+class Security {
+public:
+    Security(HANDLE file, SECURITY_INFORMATION what)
+        : error_(GetSecurityInfo(file, SE_FILE_OBJECT, what, &owner_, nullptr, &dacl_, nullptr,
+                                 &descriptor_)) {}
+    ~Security() { LocalFree(descriptor_); }
+    Security(const Security&) = delete;
+    Security& operator=(const Security&) = delete;
+    bool valid() const { return error_ == ERROR_SUCCESS; }
+    PSID owner() const { return owner_; }
+    PACL dacl() const { return dacl_; }
+    bool DaclProtected() const {
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        return GetSecurityDescriptorControl(descriptor_, &control, &revision) &&
+               (control & SE_DACL_PROTECTED);
+    }
 
-// Writes a new file beside the old one and puts it in its place. `asOpened` is how the old file
-// stood when the save opened it: where the name no longer leads to that, another program saved
-// meanwhile, and its file is kept.
-std::optional<WriteResult> Replace(const NativePath& target, const win32::FileIdentity* old,
-                                   std::span<const std::string_view> pieces,
-                                   const FileStamp* asOpened = nullptr) {
-    win32::RemoveStaleTemporaries(target);
+private:
+    PSID owner_ = nullptr;
+    PACL dacl_ = nullptr;
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    DWORD error_;
+};
+
+// True when the file at `path` has a named stream beside its data, which a new file would not have.
+bool HasNamedStreams(const std::wstring& path) {
+    WIN32_FIND_STREAM_DATA stream{};
+    const HANDLE search = FindFirstStreamW(path.c_str(), FindStreamInfoStandard, &stream, 0);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool named = false;
+    do {
+        named = std::wstring_view(stream.cStreamName) != L"::$DATA";
+    } while (!named && FindNextStreamW(search, &stream));
+    FindClose(search);
+    return named;
+}
+
+// Attributes that only the file system gives a file, or that a new one would change its storage
+// for: a file that has them is updated in place.
+constexpr DWORD kUngivenAttributes = FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED |
+                                     FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_REPARSE_POINT |
+                                     FILE_ATTRIBUTE_OFFLINE;
+
+// Gives the new file what a reader of the old one sees of it besides its bytes: its access control
+// list now, and its attributes and creation time into `basic` for after the last write. False,
+// before anything is given, where the new file could not have all of it (another owner, named
+// streams, an attribute of the storage): the old file is then updated in place.
+bool GiveIdentity(const std::wstring& path, HANDLE old, const win32::FileIdentity& identity,
+                  HANDLE temp, FILE_BASIC_INFO& basic) {
+    if ((identity.attributes & kUngivenAttributes) || HasNamedStreams(path)) return false;
+    const Security was(old, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION);
+    const Security made(temp, OWNER_SECURITY_INFORMATION);
+    if (!was.valid() || !made.valid() || !was.owner() || !made.owner() ||
+        !EqualSid(was.owner(), made.owner())) {
+        return false;
+    }
+    FILE_BASIC_INFO oldBasic{};
+    if (!GetFileInformationByHandleEx(old, FileBasicInfo, &oldBasic, sizeof oldBasic)) {
+        return false;
+    }
+    basic.CreationTime = oldBasic.CreationTime;
+    basic.FileAttributes = identity.attributes ? identity.attributes : FILE_ATTRIBUTE_NORMAL;
+    // An inherited list is inherited again from the same folder; a protected one is copied.
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION | (was.DaclProtected() ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    return SetSecurityInfo(temp, SE_FILE_OBJECT, what, nullptr, nullptr, was.dacl(), nullptr) ==
+           ERROR_SUCCESS;
+}
+
+// Writes a new file beside the old one and puts it in its place. The new file is held without any
+// sharing from its creation to its last step, so no other start's clean-up can take it, and it is
+// renamed by that handle: a rename over an existing name is one step of the file system, so that
+// the name leads to the old file or to the new one at every moment, and a crash anywhere leaves one
+// of them whole (ReplaceFileW, which moves the old file aside first, may leave neither). Its name
+// tells how far it got: the writing name until its bytes are flushed, the complete name after. `old`
+// is the old file, open, and `asOpened` how it stood then: where the name no longer leads to that,
+// another program saved meanwhile, and its file is kept.
+Replacement Replace(const NativePath& target, Handle* old, const win32::FileIdentity* identity,
+                    std::span<const std::string_view> pieces, const FileStamp* asOpened = nullptr) {
     const std::wstring path = win32::Wide(target.utf8());
-    const std::wstring temp = win32::Wide(
-        (target.parent() / (TemporaryPrefix(target) + std::to_string(GetCurrentProcessId())))
-            .utf8());
-    // No sharing while it is written: a later save's clean-up then leaves it alone.
-    Handle file;
+    const std::string id = std::to_string(GetCurrentProcessId());
+    const std::wstring writing =
+        win32::Wide((target.parent() / (TemporaryPrefix(target) + WritingSuffix(id))).utf8());
+    Handle temp;
     DWORD error = fault::Attempt(Operation::CreateTemporary, [&] {
-        file.Reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr));
-        return file.valid();
+        temp.Reset(CreateFileW(writing.c_str(),
+                               GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
+                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
+        return temp.valid();
     });
     // A folder that refuses new files while the file itself may be written: common for a program
     // folder where only the settings file was made writable.
-    if (error == ERROR_ACCESS_DENIED && old) return kUpdateInPlace;
-    if (error) return Failure(error);
-    auto fail = [&](DWORD why) {
-        file.Close();
-        DeleteFileW(temp.c_str());
-        return Failure(why);
+    if (error == ERROR_ACCESS_DENIED && old) return UpdateInPlaceInstead();
+    if (error) return Replaced(SystemFailure(error));
+    // Until the rename, the old file is whole where it is: the new one may always go.
+    const auto giveUp = [&] {
+        win32::RemoveWhenClosed(temp.get());
+        temp.Close();
     };
-    if ((error = win32::WriteAt(file.get(), 0, pieces, Operation::Write))) return fail(error);
-    if ((error =
-             fault::Attempt(Operation::Flush, [&] { return FlushFileBuffers(file.get()) != 0; }))) {
-        return fail(error);
+    const auto fail = [&](DWORD why) {
+        giveUp();
+        return Replaced(SystemFailure(why));
+    };
+    // What the new file is given of the old one is settled first, and the old file let go: a
+    // program that renames its own file over the name meanwhile is not refused for it.
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (old) {
+        if (fault::Inject(Operation::CopyAttributes) != 0 ||
+            !GiveIdentity(path, old->get(), *identity, temp.get(), basic)) {
+            giveUp();
+            return UpdateInPlaceInstead();
+        }
+        old->Close();
     }
-    if ((error = fault::Attempt(Operation::Close, [&] { return file.Close(); })))
-        return fail(error);
+    if ((error = win32::WriteAt(temp.get(), 0, pieces, Operation::Write))) return fail(error);
+    // After the last write, which may set the archive bit.
     error = fault::Attempt(Operation::SetPermissions, [&] {
-        return SetFileAttributesW(temp.c_str(), old ? old->attributes : FILE_ATTRIBUTE_NORMAL) != 0;
+        return SetFileInformationByHandle(temp.get(), FileBasicInfo, &basic, sizeof basic) != 0;
     });
     if (error) return fail(error);
-    if (!old) {
-        // ReplaceFileW needs a file to replace; a new one has nothing to keep, so a plain move,
-        // which a file that another program created meanwhile refuses.
-        error = fault::Attempt(Operation::Rename, [&] {
-            return MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-        });
-        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-            DeleteFileW(temp.c_str());
-            return FileChangedFailure();
-        }
-        return error ? fail(error) : WriteResult::Success();
+    if ((error =
+             fault::Attempt(Operation::Flush, [&] { return FlushFileBuffers(temp.get()) != 0; }))) {
+        return fail(error);
     }
-    // ReplaceFileW gives the new file the old one's ACL, attributes, alternate streams and
-    // creation time.
-    // What the replacement needs of the old file is asked for first, and waited for: a failed
-    // ReplaceFileW may leave a backup copy of its own behind (Wine's does). The flush and that wait
-    // take long enough for another program to save meanwhile: a last look just before the
-    // replacement keeps its file.
+    if ((error = fault::Attempt(Operation::LinkTemporary, [&] {
+             return win32::RenameHeld(
+                 temp.get(), target.parent() / (TemporaryPrefix(target) + CompleteSuffix(id)),
+                 false);
+         }))) {
+        return fail(error);
+    }
+    // A file open elsewhere may refuse the rename for a moment. The flush took long enough for
+    // another program to save meanwhile: a last look just before the rename keeps its file.
     bool changed = false;
     error = fault::Attempt(Operation::Rename, [&] {
-        const DWORD held = Retrying([&] {
-            const Handle probe(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-            return probe.valid() ? DWORD{0} : GetLastError();
+        return Retrying([&] {
+            if (asOpened && !win32::StillNamesFile(path, *asOpened)) {
+                changed = true;
+                return DWORD{0};
+            }
+            // A program holding the old file without sharing its deletion keeps the name from
+            // being given to another file: that is told as what it is, a file in use.
+            if (old) {
+                const Handle probe(
+                    CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                if (!probe.valid()) return GetLastError();
+            }
+            return win32::RenameHeld(temp.get(), target, old != nullptr);
         });
-        if (held) return held;
-        if (asOpened && !win32::StillNamesFile(path, *asOpened)) {
-            changed = true;
-            return DWORD{ERROR_FILE_INVALID};
-        }
-        return ReplaceFileW(path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                            nullptr, nullptr)
-                   ? DWORD{0}
-                   : GetLastError();
     });
-    if (changed) {
-        DeleteFileW(temp.c_str());
-        return FileChangedFailure();
+    // The save was made from the file's absence: what another program wrote since is kept, and
+    // read for the next attempt.
+    if (changed || (!old && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))) {
+        giveUp();
+        return Replaced(FileChangedFailure());
     }
-    // A file system that cannot replace keeping everything: the file is written in place.
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
-        error == ERROR_INVALID_PARAMETER) {
-        DeleteFileW(temp.c_str());
-        return kUpdateInPlace;
-    }
-    return error ? fail(error) : WriteResult::Success();
+    if (error) return fail(error);
+    // The new file is in place with its bytes flushed: neither a failed flush of its new name nor a
+    // failed close makes the save undone.
+    fault::Attempt(Operation::FlushDirectory, [&] { return FlushFileBuffers(temp.get()) != 0; });
+    fault::Attempt(Operation::Close, [&] { return temp.Close(); });
+    return Replaced(WriteResult::Success());
 }
 
 }  // namespace
 
-WriteResult SaveFile(const NativePath& target, std::span<const std::string_view> pieces,
+WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> pieces,
                      const SaveBasis& basis) {
-    const std::wstring path = win32::Wide(target.utf8());
+    const std::wstring givenPath = win32::Wide(given.utf8());
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     bool exists = true;
     DWORD error = fault::Attempt(Operation::ReadPermissions, [&] {
-        attributes = GetFileAttributesW(path.c_str());
+        attributes = GetFileAttributesW(givenPath.c_str());
         exists = attributes != INVALID_FILE_ATTRIBUTES;
         return exists || GetLastError() == ERROR_FILE_NOT_FOUND;
     });
-    if (error) return Failure(error);
+    if (error) return SystemFailure(error);
     // Created or removed by another program since it was read: read it again.
     if (basis.expect != SaveBasis::Expect::Anything &&
         exists != (basis.expect == SaveBasis::Expect::SameFile)) {
         return FileChangedFailure();
     }
-    if (!exists) return *Replace(target, nullptr, pieces);
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return WriteResult::Failure("it is not a regular file");
-    if (attributes & FILE_ATTRIBUTE_READONLY) return WriteResult::Failure("the file is read-only");
+    if (!exists) {
+        win32::RemoveStaleTemporaries(given);
+        return Replace(given, nullptr, nullptr, pieces).result;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return WriteResult::Failure(kNotARegularFile);
+    if (attributes & FILE_ATTRIBUTE_READONLY) return WriteResult::Failure(kReadOnlyFile);
 
     // Reading as well as writing: a file that cannot be read is never overwritten. A program that
     // holds it without sharing write access keeps us out: say so now, before anything is written.
     Handle file;
     error = fault::Attempt(Operation::OpenExisting, [&] {
         return Retrying([&] {
-            file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+            file.Reset(CreateFileW(givenPath.c_str(), GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             return file.valid() ? DWORD{0} : GetLastError();
         });
     });
-    if (error) return Failure(error);
+    if (error == ERROR_FILE_NOT_FOUND && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return WriteResult::Failure(kDanglingLink);
+    }
+    if (error) return SystemFailure(error);
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return WriteResult::Failure(kNotARegularFile);
     const auto identity = win32::IdentityOf(file.get());
-    if (!identity) return Failure(GetLastError());
-    if (GetFileType(file.get()) != FILE_TYPE_DISK)
-        return WriteResult::Failure("it is not a regular file");
+    if (!identity) return SystemFailure(GetLastError());
+    // A symbolic link or a junction on the way is followed: the file it leads to is saved under its
+    // own name in its own folder, and the link stays a link.
+    const NativePath target = win32::FinalPathOf(file.get()).value_or(given);
     if (std::string why = win32::WhyAJournalIsInTheWay(target, *identity); !why.empty()) {
         return WriteResult::Failure(why);
     }
     // Replaced or rewritten by another program since it was read: the text made from what was
     // read would undo that program's work.
     const auto stamp = win32::StampOf(file.get());
-    if (!stamp) return Failure(GetLastError());
+    if (!stamp) return SystemFailure(GetLastError());
     if (basis.expect == SaveBasis::Expect::SameFile && *stamp != basis.stamp) {
         return FileChangedFailure();
     }
     // A second hard link would keep the old bytes if a new file took this name.
     if (identity->links == 1) {
-        file.Close();
-        if (auto replaced = Replace(target, &*identity, pieces, &*stamp)) return *replaced;
-        error = fault::Attempt(Operation::OpenExisting, [&] {
-            file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-            return file.valid();
-        });
-        if (error) return Failure(error);
+        win32::RemoveStaleTemporaries(target);
+        Replacement replaced = Replace(target, &file, &*identity, pieces, &*stamp);
+        if (!replaced.updateInPlace) return replaced.result;
         return win32::UpdateInPlace(target, file.get(), *identity, pieces, /*journalBeside=*/false);
     }
     return win32::UpdateInPlace(target, file.get(), *identity, pieces, /*journalBeside=*/true);

@@ -31,7 +31,14 @@ void ReplayJournals(const NativePath& target);
 // Morvane cannot replay and must not remove. Empty when there is none.
 std::string WhyAJournalIsInTheWay(const NativePath& target, const FileIdentity& file);
 
-// Removes the temporary files of `target`'s saves that no running save holds open.
+// Removes the temporary files of `target`'s saves that no running save holds open: called when
+// the file is in its place, which a replacement's rename never leaves empty.
 void RemoveStaleTemporaries(const NativePath& target);
+
+// What a start does with the temporary files that no running save holds: where `target` is there,
+// removes them; where it is missing, puts the newest complete one in its place (what a crash in the
+// last steps of a save of a new file leaves, or Morvane 0.4.0's replacement) and removes the others.
+// The folder is searched for the prefix of their names only.
+void PutRightTemporaries(const NativePath& target);
 
 }  // namespace morvane::files::win32

@@ -106,7 +106,7 @@ DWORD WriteJournal(JournalFile& journalFile, const NativePath& target, const Fil
 WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdentity& identity,
                           std::span<const std::string_view> pieces, bool journalBeside) {
     const auto asOpened = StampOf(file);
-    if (!asOpened) return Failure(GetLastError());
+    if (!asOpened) return SystemFailure(GetLastError());
     SaveJournal journal;
     journal.target = JournalTarget(target);
     journal.volume = identity.volume;
@@ -129,7 +129,7 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
         if (tail) journal.oldTail = std::string(*tail);
         return tail.has_value();
     });
-    if (error) return Failure(error);
+    if (error) return SystemFailure(error);
     if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {
         return WriteResult::Success();
     }
@@ -142,7 +142,7 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
     if (!why.empty()) return WriteResult::Failure(why);
     if (error == ERROR_FILE_EXISTS)
         return WriteResult::Failure("another save of the file is under way");
-    if (error) return Failure(error);
+    if (error) return SystemFailure(error);
 
     // The journal's flush took long enough for another program to save meanwhile, by a rename of
     // its own over the name or by a write: a last look, before the file's first byte changes,
@@ -158,7 +158,7 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
             fault::Attempt(Operation::FlushInPlace, [&] { return FlushFileBuffers(file) != 0; });
     if (error) {
         if (!PutBack(file, journal)) journalFile.KeepForRecovery();
-        return Failure(error);
+        return SystemFailure(error);
     }
     journalFile.Remove();
     return WriteResult::Success();

@@ -117,23 +117,67 @@ std::string WhyAJournalIsInTheWay(const NativePath& target, const FileIdentity& 
     return {};
 }
 
-void RemoveStaleTemporaries(const NativePath& target) {
+namespace {
+
+// The temporary files of `target`'s saves that no running save holds (a save holds its own without
+// sharing from creation to end), each opened for removal, with what its name says it is.
+struct Leftover {
+    Handle file;
+    NativePath path;
+    TemporaryKind kind;
+    FILETIME written{};
+};
+std::vector<Leftover> Leftovers(const NativePath& target) {
+    std::vector<Leftover> leftovers;
     const NativePath folder = target.parent();
     const std::string prefix = TemporaryPrefix(target);
-    const std::wstring journal = Wide(prefix + "journal");
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW(Wide((folder / (prefix + "*")).utf8()).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    if (search == INVALID_HANDLE_VALUE) return leftovers;
     do {
-        const std::wstring_view name(found.cFileName);
-        if (name == journal || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const NativePath name = FromWide(found.cFileName);
+        const TemporaryKind kind = KindOfTemporary(name.utf8(), prefix);
+        if (kind == TemporaryKind::Other ||
+            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
             continue;
         }
-        // A save still writing it holds it without sharing, so this open fails for it.
-        Handle leftover(CreateFileW(Wide((folder / FromWide(name).utf8()).utf8()).c_str(), DELETE,
-                                    0, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        const NativePath path = folder / name.utf8();
+        Handle file(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        const auto identity = file.valid() ? IdentityOf(file.get()) : std::nullopt;
+        if (!identity || identity->links != 1) continue;
+        leftovers.push_back({std::move(file), path, kind, found.ftLastWriteTime});
     } while (FindNextFileW(search, &found));
     FindClose(search);
+    return leftovers;
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const NativePath& target) {
+    // The file is in its place: every leftover is a save given up or superseded.
+    for (Leftover& leftover : Leftovers(target)) RemoveWhenClosed(leftover.file.get());
+}
+
+void PutRightTemporaries(const NativePath& target) {
+    const std::wstring path = Wide(target.utf8());
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return RemoveStaleTemporaries(target);
+    // Only a file that is not there is missing: one that cannot be reached keeps every leftover.
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return;
+    std::vector<Leftover> leftovers = Leftovers(target);
+    Leftover* newest = nullptr;
+    for (Leftover& leftover : leftovers) {
+        if (leftover.kind == TemporaryKind::Complete &&
+            (!newest || CompareFileTime(&leftover.written, &newest->written) > 0)) {
+            newest = &leftover;
+        }
+    }
+    // A file that another program made meanwhile is kept, and the leftovers stay for a save.
+    if (newest && RenameHeld(newest->file.get(), target, false) != 0) return;
+    for (Leftover& leftover : leftovers) {
+        if (&leftover != newest) RemoveWhenClosed(leftover.file.get());
+    }
 }
 
 }  // namespace morvane::files::win32
@@ -145,7 +189,7 @@ void RecoverInterruptedSave(const NativePath& path) {
     // the next start and the file to the read or save that follows.
     try {
         win32::ReplayJournals(path);
-        win32::RemoveStaleTemporaries(path);
+        win32::PutRightTemporaries(path);
     } catch (const std::exception&) {
         return;
     }

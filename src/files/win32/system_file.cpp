@@ -3,6 +3,7 @@
 #include "files/win32/system_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "files/file_system.h"
 #include "files/save_journal.h"
@@ -102,7 +103,7 @@ NativePath FromWide(std::wstring_view wide) {
     return NativePath(std::move(out));
 }
 
-WriteResult Failure(DWORD error) {
+WriteResult SystemFailure(DWORD error) {
     WriteResult result = WriteResult::Failure(ErrorText(error));
     result.accessDenied = error == ERROR_ACCESS_DENIED;
     return result;
@@ -166,6 +167,54 @@ std::optional<FileIdentity> IdentityOf(HANDLE file) {
     identity.links = info.nNumberOfLinks;
     identity.attributes = info.dwFileAttributes;
     return identity;
+}
+
+std::optional<NativePath> FinalPathOf(HANDLE file) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return std::nullopt;
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(length);
+    }
+    // The system gives the long form; the short one where it fits, as every other path is.
+    constexpr std::wstring_view kLong = L"\\\\?\\";
+    constexpr std::wstring_view kLongUnc = L"\\\\?\\UNC\\";
+    if (path.size() < MAX_PATH) {
+        if (path.starts_with(kLongUnc)) {
+            path = L"\\\\" + path.substr(kLongUnc.size());
+        } else if (path.starts_with(kLong)) {
+            path = path.substr(kLong.size());
+        }
+    }
+    return FromWide(path);
+}
+
+DWORD RenameHeld(HANDLE file, const NativePath& to, bool replace) {
+    const std::wstring wide = Wide(to.utf8());
+    const std::size_t bytes = wide.size() * sizeof(wchar_t);
+    // The structure ends in the name, which it holds whole.
+    std::string buffer(sizeof(FILE_RENAME_INFO) + bytes, '\0');
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, wide.data(), bytes);
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
+               ? DWORD{0}
+               : GetLastError();
+}
+
+bool RemoveWhenClosed(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
 }
 
 std::optional<NativePath> FullPathName(std::string_view utf8) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "files/fault_injection.h"
 #include "files/file_read.h"
@@ -26,7 +27,7 @@ bool IsWide(std::string_view utf8);
 NativePath FromWide(std::wstring_view wide);
 
 // A failure with the reason for `error`, marked when the system refused for lack of access.
-WriteResult Failure(DWORD error);
+WriteResult SystemFailure(DWORD error);
 
 // An open handle, closed when it goes.
 class Handle {
@@ -35,6 +36,11 @@ public:
     ~Handle() { Close(); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        Reset(std::exchange(other.h_, INVALID_HANDLE_VALUE));
+        return *this;
+    }
     bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return h_; }
     bool Close() {
@@ -82,6 +88,18 @@ std::optional<FileStamp> StampOf(HANDLE file);
 // since another program may have put a file of its own in its place meanwhile.
 bool StillNamesFile(const std::wstring& path, const FileStamp& expected,
                     HANDLE held = INVALID_HANDLE_VALUE);
+
+// The path of the file that an open handle is, every link and junction on the way followed, its
+// names spelt as the disk has them; nullopt, with the last error set, when the system cannot tell.
+std::optional<NativePath> FinalPathOf(HANDLE file);
+
+// Gives the file that the handle, opened with DELETE access, the path `to` (absolute: a relative
+// one would be taken from the current directory) on the same volume, in one step, replacing a
+// file of that name where `replace`, else refused by one. The error, or 0.
+DWORD RenameHeld(HANDLE file, const NativePath& to, bool replace);
+
+// Marks the file that the handle, opened with DELETE access, is to be removed once it is closed.
+bool RemoveWhenClosed(HANDLE file);
 
 // The path made absolute as the system itself does it (GetFullPathNameW): "." and ".." parts
 // gone, "/" turned into "\"; nullopt, with the last error set, when it cannot be.
