@@ -9,6 +9,7 @@
 
 #include "files/file_read.h"
 #include "files/native_path.h"
+#include "files/save_journal.h"
 #include "files/write_result.h"
 
 namespace morvane::files {
@@ -57,6 +58,20 @@ struct VirtualizedFolders {
 
 // This system's folders: none where nothing is virtualized (only Windows virtualizes).
 VirtualizedFolders SystemVirtualizedFolders();
+
+// The journal of a save in place of this file that is running now (it holds its journal), when
+// the journal is whole: the file may be torn until that save ends, and the journal tells its old
+// bytes. nullopt when no save in place of it runs.
+std::optional<SaveJournal> RunningSave(const NativePath& path);
+
+// How the file at `path` stands now; nullopt when there is none or it cannot be looked at.
+std::optional<FileStamp> CurrentStamp(const NativePath& path);
+
+// Reads the file as no save of it that runs meanwhile can tear: what interrupted saves left is put
+// right first, and a read that met a running save in place, or a file that changed while it was
+// read, is read again once the save is done; after about two seconds of a save that does not end,
+// the bytes are those that its journal proves the file had before it.
+FileRead ReadSettledFile(const NativePath& path, ReadMethod method = ReadMethod::MapLargeFiles);
 
 // The directory that a bare settings file name denotes (created when missing).
 NativePath WindowsDirectory();

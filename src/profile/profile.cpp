@@ -50,9 +50,9 @@ std::string Refusal(std::span<const KeyValue> values, std::string_view section) 
 // mapping meanwhile, that is made again from a copy. What `use` makes must not point into the file.
 template <typename Use>
 auto UseFile(const NativePath& path, Use use) {
-    const FileRead read = ReadRegularFile(path);
+    const FileRead read = ReadSettledFile(path);
     auto made = use(read);
-    if (read.bytes.Changed()) made = use(ReadRegularFile(path, ReadMethod::Copy));
+    if (read.bytes.Changed()) made = use(ReadSettledFile(path, ReadMethod::Copy));
     return made;
 }
 
@@ -86,9 +86,9 @@ WriteResult WriteOver(const NativePath& from, const NativePath& to, std::string_
 // A file that changed since it was read is read once more, from a copy; a second change wins.
 WriteResult SaveEdited(const NativePath& from, const NativePath& to, std::string_view section,
                        std::span<const KeyValue> values) {
-    WriteResult result = WriteOver(from, to, section, values, ReadRegularFile(from));
+    WriteResult result = WriteOver(from, to, section, values, ReadSettledFile(from));
     if (result || !result.fileChanged) return result;
-    return WriteOver(from, to, section, values, ReadRegularFile(from, ReadMethod::Copy));
+    return WriteOver(from, to, section, values, ReadSettledFile(from, ReadMethod::Copy));
 }
 
 }  // namespace
@@ -99,7 +99,6 @@ std::vector<std::string> ReadStrings(std::string_view section,
     const std::vector<std::string> defaults(keys.size(), std::string(defaultText));
     const ProfileLocation location = ResolveProfilePath(fileName);
     if (location.path.empty()) return defaults;
-    RecoverInterruptedSave(location.path);
     try {
         return UseFile(location.path, [&](const FileRead& read) {
             std::vector<std::string> result = defaults;
@@ -126,7 +125,6 @@ std::vector<KeyText> ReadKeysStartingWith(std::string_view section, std::string_
     try {
         const ProfileLocation location = ResolveProfilePath(fileName);
         if (location.path.empty()) return std::vector<KeyText>{};
-        RecoverInterruptedSave(location.path);
         return UseFile(location.path, [&](const FileRead& read) {
             std::vector<KeyText> result;
             if (read.status != ReadStatus::Read) return result;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/posix/system_file.h"
+
 namespace morvane::files {
 namespace {
 
@@ -75,8 +77,7 @@ std::vector<std::string> NamesIn(const NativePath& folder) {
 }
 
 void CreateDirectories(const NativePath& folder) {
-    std::error_code ec;
-    fs::create_directories(folder.utf8(), ec);
+    posix::MakeDirectoriesDurably(folder.utf8(), 0777);
 }
 
 }  // namespace morvane::files

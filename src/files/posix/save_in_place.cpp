@@ -97,14 +97,13 @@ int WriteJournal(JournalFile& journalFile, const fs::path& target, const struct 
     const bool besideTaken =
         !DirectoryTakesNewFiles(DirectoryOf(target)) || TakenByAnother(beside, st);
     if (st.st_nlink == 1 && !besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
-    std::error_code ec;
     const fs::path state = StateDirectory().utf8();
-    if (fs::create_directories(state, ec)) fs::permissions(state, fs::perms::owner_all, ec);
-    if (ec) {
+    // A journal in a directory whose own entry a power cut could take would be lost with it.
+    if (const int error = MakeDirectoriesDurably(state, 0700)) {
         if (!besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
         why = "Morvane's state directory, " + state.string() +
-              ", where the journal of a save in place goes, cannot be made: " + ec.message();
-        return ec.value();
+              ", where the journal of a save in place goes, cannot be made: " + ErrnoText(error);
+        return error;
     }
     const fs::path inState =
         JournalInStateDirectory(journal.volume, static_cast<std::uint64_t>(st.st_ino)).utf8();

@@ -216,6 +216,52 @@ void RemoveStaleTemporaries(const fs::path& target) {
 
 namespace morvane::files {
 
+std::optional<SaveJournal> RunningSave(const NativePath& path) {
+    namespace fs = std::filesystem;
+    try {
+        std::string why;
+        const auto target = posix::FollowLinksSafely(path.utf8(), why);
+        struct stat named {};
+        if (!target || ::lstat(target->c_str(), &named) != 0 || !S_ISREG(named.st_mode)) {
+            return std::nullopt;
+        }
+        const fs::path journals[] = {
+            JournalBeside(target->string()).utf8(),
+            JournalInStateDirectory(posix::VolumeOf(*target, named),
+                                    static_cast<std::uint64_t>(named.st_ino))
+                .utf8()};
+        for (const fs::path& journal : journals) {
+            const posix::Descriptor fd(
+                ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat st {};
+            // A running save holds its journal's lock from before its first byte to after its
+            // last.
+            if (!fd.valid() || ::fstat(fd.get(), &st) != 0 ||
+                !posix::TrustworthyJournal(st, named) ||
+                static_cast<std::uint64_t>(st.st_size) > kMaxJournalBytes ||
+                ::flock(fd.get(), LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+                continue;
+            }
+            std::string bytes;
+            if (!posix::ReadAt(fd.get(), 0, static_cast<std::size_t>(st.st_size), bytes)) continue;
+            DecodedJournal decoded = DecodeJournal(bytes);
+            if (decoded.state == JournalState::Complete &&
+                decoded.journal.fileId == static_cast<std::uint64_t>(named.st_ino)) {
+                return std::move(decoded.journal);
+            }
+        }
+    } catch (const std::exception&) {
+        // Not knowing of a running save, the read goes on; a change while it reads still shows.
+    }
+    return std::nullopt;
+}
+
+std::optional<FileStamp> CurrentStamp(const NativePath& path) {
+    struct stat st {};
+    if (::stat(path.utf8().c_str(), &st) != 0) return std::nullopt;
+    return posix::StampOf(st);
+}
+
 void RecoverInterruptedSave(const NativePath& path) {
     // Recovery does what it can: what fails here, even for want of memory, leaves the journal for
     // the next start and the file to the read or save that follows.

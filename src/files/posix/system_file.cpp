@@ -205,6 +205,16 @@ int FlushDirectory(const fs::path& dir) {
     return 0;
 }
 
+int MakeDirectoriesDurably(const fs::path& dir, mode_t mode) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    const fs::path parent = dir.parent_path();
+    if (parent.empty() || parent == dir) return errno;
+    if (const int error = MakeDirectoriesDurably(parent, mode)) return error;
+    if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) return errno;
+    return FlushDirectory(parent);
+}
+
 namespace {
 
 std::uint64_t VolumeFrom(int status, const struct statfs& fileSystem, const struct stat& st) {

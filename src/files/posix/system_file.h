@@ -78,6 +78,10 @@ bool DirectoryTakesNewFiles(const std::filesystem::path& dir);
 // fsync of a directory: the errno value, or 0 where the file system cannot flush directories.
 int FlushDirectory(const std::filesystem::path& dir);
 
+// Makes the directory and those above it that are missing, each new one (given `mode`) flushed
+// into its parent, so that what is put in it outlives a power cut; the errno value, or 0.
+int MakeDirectoriesDurably(const std::filesystem::path& dir, mode_t mode);
+
 // Which file system holds the file that `fd` (or `file`) is and `st` describes: the id that statfs
 // gives, which stays the same across remounts and reboots where the device number need not
 // (overlayfs, btrfs subvolumes, NFS, loop and mapped devices), else the device number.

@@ -29,8 +29,10 @@ public:
     DWORD Write(const NativePath& journal, const JournalBytes& bytes) {
         const std::wstring path = Wide(journal.utf8());
         DWORD error = fault::Attempt(Operation::CreateJournal, [&] {
-            file_.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_HIDDEN, nullptr));
+            // Shared for reading only: a read that meets it reads the old bytes it holds, while
+            // no recovery or clean-up, which would share its writing, can take it.
+            file_.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
             return file_.valid();
         });
         if (error) return error;

@@ -184,6 +184,48 @@ void PutRightTemporaries(const NativePath& target) {
 
 namespace morvane::files {
 
+std::optional<SaveJournal> RunningSave(const NativePath& path) {
+    using win32::Handle;
+    const Handle file(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const auto identity = file.valid() ? win32::IdentityOf(file.get()) : std::nullopt;
+    if (!identity) return std::nullopt;
+    const NativePath target = win32::FinalPathOf(file.get()).value_or(path);
+    for (const NativePath& journal :
+         {JournalBeside(target), JournalInStateDirectory(identity->volume, identity->index)}) {
+        const std::wstring wide = win32::Wide(journal.utf8());
+        // A running save holds its journal, sharing only its reading: a look that would share its
+        // writing fails for it.
+        const Handle unheld(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (unheld.valid() || GetLastError() != ERROR_SHARING_VIOLATION) continue;
+        const Handle held(CreateFileW(
+            wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!held.valid()) continue;
+        const auto found = win32::IdentityOf(held.get());
+        std::string bytes;
+        if (!found || found->links != 1 || found->size > kMaxJournalBytes ||
+            !win32::ReadAt(held.get(), 0, static_cast<std::size_t>(found->size), bytes)) {
+            continue;
+        }
+        DecodedJournal decoded = DecodeJournal(bytes);
+        if (decoded.state == JournalState::Complete && decoded.journal.volume == identity->volume &&
+            decoded.journal.fileId == identity->index) {
+            return std::move(decoded.journal);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<FileStamp> CurrentStamp(const NativePath& path) {
+    const win32::Handle file(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.valid() ? win32::StampOf(file.get()) : std::nullopt;
+}
+
 void RecoverInterruptedSave(const NativePath& path) {
     // Recovery does what it can: what fails here, even for want of memory, leaves the journal for
     // the next start and the file to the read or save that follows.

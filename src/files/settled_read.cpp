@@ -1,0 +1,57 @@
+// A read that no save running meanwhile can tear: the same policy on every system, over each
+// system's own look at the file and its journals.
+#include <chrono>
+#include <thread>
+
+#include "files/file_system.h"
+
+namespace morvane::files {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A save in place takes milliseconds; one that holds its journal this long is stuck or stopped.
+constexpr auto kLongestWait = std::chrono::seconds(2);
+constexpr auto kPause = std::chrono::milliseconds(10);
+
+// The file as it was before the running save began: its unchanged head and the old tail that the
+// journal holds. As read where the head is not the one the journal is about.
+FileRead AsBeforeTheSave(FileRead read, const SaveJournal& journal) {
+    const std::string_view bytes = read.bytes.view();
+    if (bytes.size() < journal.offset ||
+        bytes.size() < std::min(journal.oldLength, journal.newLength) ||
+        bytes.size() > std::max(journal.oldLength, journal.newLength)) {
+        return read;
+    }
+    const std::string_view head = bytes.substr(0, static_cast<std::size_t>(journal.offset));
+    if (DigestOf(std::span(&head, 1)) != journal.headDigest) return read;
+    const std::size_t size = head.size() + journal.oldTail.size();
+    auto buffer = std::make_unique<char[]>(size);
+    std::copy(head.begin(), head.end(), buffer.get());
+    std::copy(journal.oldTail.begin(), journal.oldTail.end(), buffer.get() + head.size());
+    read.bytes = FileBytes(std::move(buffer), size);
+    return read;
+}
+
+}  // namespace
+
+FileRead ReadSettledFile(const NativePath& path, ReadMethod method) {
+    const Clock::time_point deadline = Clock::now() + kLongestWait;
+    for (;;) {
+        RecoverInterruptedSave(path);
+        FileRead read = ReadRegularFile(path, method);
+        std::optional<SaveJournal> running = RunningSave(path);
+        if (!running && (read.status != ReadStatus::Read || CurrentStamp(path) == read.stamp)) {
+            return read;
+        }
+        if (Clock::now() >= deadline) {
+            if (running && read.status == ReadStatus::Read) {
+                return AsBeforeTheSave(std::move(read), *running);
+            }
+            return read;
+        }
+        std::this_thread::sleep_for(kPause);
+    }
+}
+
+}  // namespace morvane::files
