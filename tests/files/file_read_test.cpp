@@ -60,7 +60,7 @@ TEST(FileRead, TellsMissingUnreadableAndTooLargeApart) {
         ASSERT_EQ(::chmod("secret.ini", 0), 0);
         const FileRead secret = ReadRegularFile("secret.ini");
         EXPECT_EQ(secret.status, ReadStatus::Unreadable);
-        EXPECT_EQ(secret.reason, "Permission denied");
+        EXPECT_EQ(secret.reason, "access is denied");
     }
 #endif
 

@@ -292,7 +292,7 @@ TEST_F(SaveIdentity, WithoutAHomeASaveInPlaceNamesTheStateDirectoryItCannotMake)
     EXPECT_EQ(saved,
               "Morvane's state directory, /nonexistent/.local/state/morvane, where the journal of "
               "a save in place goes, cannot be made: " +
-                  std::string(std::strerror(EACCES)));
+                  std::string("access is denied"));
     EXPECT_EQ(ReadBytes("c5ee.ini"), kOld);
     EXPECT_EQ(ListDirectory("."), "c5ee.ini");
 }
@@ -311,7 +311,7 @@ TEST_F(SaveIdentity, WhatCannotBeInspectedOrReadIsRefusedAndUnchanged) {
         return result.ok ? "saved" : result.reason;
     };
     EXPECT_EQ(RunAs(kNobody, kNoGroup, {kNoGroup}, saveClosed),
-              std::string("the file cannot be read: ") + std::strerror(EACCES));
+              std::string("the file cannot be read: access is denied"));
     EXPECT_EQ(ReadBytes("closed/c5ee.ini"), kOld);
     EXPECT_EQ(ListDirectory("closed"), "c5ee.ini");
 
@@ -345,7 +345,7 @@ TEST_F(SaveIdentity, ALinkPlantedInASharedStickyDirectoryIsNotFollowed) {
     const std::string planted =
         "it is a symbolic link that another user planted in a shared directory";
     // A loop is given up, here by the read that goes before the save.
-    const std::string loop = std::string("the file cannot be read: ") + std::strerror(ELOOP);
+    const std::string loop = "the file cannot be read: too many levels of symbolic links";
     const struct {
         const char* name;
         std::vector<Link> links;

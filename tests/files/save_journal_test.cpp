@@ -260,7 +260,7 @@ TEST_F(SaveJournal, AStateDirectoryOfAnotherUserSendsTheJournalBesideTheFile) {
         EXPECT_EQ(saved, dirTakesFiles ? "saved"
                                        : "Morvane's state directory, " + state.string() +
                                              ", where the journal of a save in place goes, "
-                                             "cannot be written: Permission denied");
+                                             "cannot be written: access is denied");
         EXPECT_EQ(ReadBytes("other.ini"), dirTakesFiles ? kNew : kOld);
         EXPECT_FALSE(Exists(kJournal));
     }
@@ -629,8 +629,7 @@ TEST_F(SaveJournal, ASaveInPlaceThatWouldLoseSetIdBitsOrCapabilitiesIsRefused) {
         {"another owner's set-id file", 1, false,
          "its set-user-ID or set-group-ID bit would be lost, and only its owner may set it again"},
         {"the user's own file with capabilities", kNobody, true,
-         "its file capabilities would be lost, and they cannot be set again: Operation not "
-         "permitted"},
+         "its file capabilities would be lost, and they cannot be set again: access is denied"},
     };
     for (const auto& c : cases) {
         WriteBytes("c5ee.ini", kOld);

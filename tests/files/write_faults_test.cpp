@@ -63,20 +63,6 @@ void NextStart() {
 }
 
 #ifdef _WIN32
-std::string ErrorReason(DWORD error) {
-    switch (error) {
-        case ERROR_ACCESS_DENIED:
-            return "access is denied";
-        case ERROR_DISK_FULL:
-            return "the disk is full";
-        case ERROR_WRITE_PROTECT:
-            return "the disk is write-protected";
-        case ERROR_CRC:
-            return "Windows error 23";
-        default:
-            return "";
-    }
-}
 constexpr int kFull = ERROR_DISK_FULL;
 constexpr int kBroken = ERROR_CRC;
 constexpr int kDenied = ERROR_ACCESS_DENIED;
@@ -85,7 +71,6 @@ const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
 const SaveWay* const kKillWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
                                     &testing::kInPlaceBeside, &testing::kInPlaceRefusedFolder};
 #else
-std::string ErrorReason(int error) { return std::strerror(error); }
 constexpr int kFull = ENOSPC;
 constexpr int kBroken = EIO;
 constexpr int kDenied = EACCES;
@@ -93,6 +78,14 @@ const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
                                 &testing::kInPlaceBeside, &testing::kInPlaceStateDirectory};
 const auto& kKillWays = kWays;
 #endif
+
+// The words that each failure is reported in, the same on every system.
+std::string ErrorReason(int error) {
+    if (error == kFull) return "the disk is full";
+    if (error == kBroken) return "the disk could not be read or written";
+    if (error == kDenied) return "access is denied";
+    return "";
+}
 
 class WriteFaults : public ::testing::Test {
 protected:
@@ -155,7 +148,7 @@ TEST_F(WriteFaults, EachFailingOperationIsReportedAndLeavesTheFileAsItWas) {
             const auto name = std::string(way->name) + ", operation " +
                               std::to_string(static_cast<int>(f.operation));
             EXPECT_FALSE(result.ok) << name;
-            EXPECT_EQ(result.reason, ErrorReason(static_cast<unsigned>(f.error))) << name;
+            EXPECT_EQ(result.reason, ErrorReason(f.error)) << name;
             EXPECT_EQ(ReadBytes("c5ee.ini"), old) << name;
             EXPECT_EQ(ListDirectory("."), way->listing) << name;
             EXPECT_EQ(StateDirectoryListing(), "") << name;
@@ -429,7 +422,7 @@ TEST_F(WriteFaults, AFullFileSystemIsReportedAndLeavesTheFileAsItWas) {
     fs::current_path("..");
     ::umount("small");
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.reason, std::strerror(ENOSPC));
+    EXPECT_EQ(result.reason, "the disk is full");
     EXPECT_EQ(after, old);
     EXPECT_EQ(left, "c5ee.ini filler");
 }

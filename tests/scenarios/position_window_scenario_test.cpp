@@ -185,7 +185,7 @@ TEST_F(PositionWindowScenario, AFullDiskKeepsTheValuesAndSaveWorksOnceTheCauseIs
     const std::string reason = "the disk is full";
 #else
     const int diskFull = ENOSPC;
-    const std::string reason = std::strerror(ENOSPC);
+    const std::string reason = "the disk is full";
 #endif
     files::fault::Reset();
     files::fault::FailNext(files::fault::Operation::Write, diskFull);

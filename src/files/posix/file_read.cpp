@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "files/posix/system_file.h"
+#include "files/reasons.h"
 
 namespace morvane::files {
 namespace {
@@ -140,13 +141,13 @@ FileRead ReadRegularFile(const NativePath& path, ReadMethod method) {
     const int opened = ::open(path.utf8().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (opened < 0) {
         if (errno == ENOENT) return {};
-        return {ReadStatus::Unreadable, {}, std::strerror(errno)};
+        return {ReadStatus::Unreadable, {}, posix::ErrorText(errno)};
     }
     posix::Descriptor fd(opened);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return {ReadStatus::Unreadable, {}, std::strerror(errno)};
-    if (S_ISDIR(st.st_mode)) return {ReadStatus::Unreadable, {}, "it is a directory"};
-    if (!S_ISREG(st.st_mode)) return {ReadStatus::Unreadable, {}, "it is not a regular file"};
+    if (::fstat(fd.get(), &st) != 0) return {ReadStatus::Unreadable, {}, posix::ErrorText(errno)};
+    if (S_ISDIR(st.st_mode)) return {ReadStatus::Unreadable, {}, kDirectory};
+    if (!S_ISREG(st.st_mode)) return {ReadStatus::Unreadable, {}, kNotARegularFile};
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > kMaxFileBytes) return {ReadStatus::TooLarge, {}, TooLargeReason(size)};
     if (method == ReadMethod::MapLargeFiles && size >= kMapFrom) {
@@ -167,7 +168,7 @@ FileRead ReadRegularFile(const NativePath& path, ReadMethod method) {
                 if (n >= 0 || errno != EINTR) return n;
             }
         },
-        [] { return std::string(std::strerror(errno)); });
+        [] { return posix::ErrorText(errno); });
     result.stamp = posix::StampOf(st);
     return result;
 }

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "files/posix/system_file.h"
+#include "files/reasons.h"
 
 namespace morvane::files {
 namespace {
@@ -55,8 +56,8 @@ std::optional<NativePath> AbsolutePath(std::string_view name, std::string& probl
     const fs::path absolute = fs::absolute(fs::path(name), ec);
     if (ec) {
         problem = ec == std::errc::no_such_file_or_directory
-                      ? "the current directory no longer exists"
-                      : "the current directory cannot be found: " + ec.message();
+                      ? kCurrentDirectoryGone
+                      : "the current directory cannot be found: " + posix::ErrorText(ec.value());
         return std::nullopt;
     }
     return absolute.lexically_normal().string();

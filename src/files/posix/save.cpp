@@ -11,6 +11,7 @@
 
 #include "files/file_system.h"
 #include "files/posix/system_file.h"
+#include "files/reasons.h"
 #include "files/save_names.h"
 
 namespace morvane::files {
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using fault::Operation;
 using posix::Descriptor;
-using posix::ErrnoText;
+using posix::SystemFailure;
 
 std::string RandomSuffix() {
     static constexpr char kLetters[] =
@@ -219,7 +220,7 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
     if (temp.fd() < 0) {
         const bool refused = temp.error() == EACCES || temp.error() == EPERM;
         if (old && refused) return kUpdateInPlace;
-        return WriteResult::Failure(ErrnoText(temp.error()));
+        return SystemFailure(temp.error());
     }
     mode_t mode = 0666;
     if (old) {
@@ -241,17 +242,17 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
     if (error == 0 && !SourceUnchanged(basis, old)) {
         return FileChangedFailure();
     }
-    if (error) return WriteResult::Failure(ErrnoText(error));
+    if (error) return SystemFailure(error);
     // A write clears set-id bits and file capabilities, so both come after the last one.
     if (old && !CopyAttributes(old->fd.get(), temp.fd())) return kUpdateInPlace;
     if ((error = fault::Attempt(Operation::SetPermissions,
                                 [&] { return ::fchmod(temp.fd(), mode) == 0; }))) {
-        return WriteResult::Failure(ErrnoText(error));
+        return SystemFailure(error);
     }
     if ((error = fault::Attempt(Operation::Flush, [&] { return ::fsync(temp.fd()) == 0; }))) {
-        return WriteResult::Failure(ErrnoText(error));
+        return SystemFailure(error);
     }
-    if ((error = temp.Name())) return WriteResult::Failure(ErrnoText(error));
+    if ((error = temp.Name())) return SystemFailure(error);
     // The flush took long enough for another program to save meanwhile, by a rename of its own
     // over the name or by a write: a last look just before the rename keeps its file.
     if (old && (!posix::StillNamesFile(target, old->fd.get(), posix::StampOf(old->st)) ||
@@ -262,7 +263,7 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
         // The save was made from the file's absence: what another program wrote since is kept,
         // and read for the next attempt.
         if (error == EEXIST && !old) return FileChangedFailure();
-        return WriteResult::Failure(ErrnoText(error));
+        return SystemFailure(error);
     }
     // The new file is in place with its bytes flushed: neither a failed close nor a directory that
     // cannot be flushed makes the save undone.
@@ -279,18 +280,18 @@ std::optional<WriteResult> OpenExisting(const fs::path& target, Existing& old, b
         missing = errno == ENOENT;
         return missing;
     });
-    if (error) return WriteResult::Failure(ErrnoText(error));
+    if (error) return SystemFailure(error);
     if (missing) return std::nullopt;
-    if (!S_ISREG(old.st.st_mode)) return WriteResult::Failure("it is not a regular file");
-    if ((old.st.st_mode & 0222) == 0) return WriteResult::Failure("the file is read-only");
+    if (!S_ISREG(old.st.st_mode)) return WriteResult::Failure(kNotARegularFile);
+    if ((old.st.st_mode & 0222) == 0) return WriteResult::Failure(kReadOnlyFile);
     // Reading as well as writing: a file that cannot be read is never overwritten.
     error = fault::Attempt(Operation::OpenExisting, [&] {
         old.fd.Reset(
             ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         return old.fd.valid() && ::fstat(old.fd.get(), &old.st) == 0;
     });
-    if (error) return WriteResult::Failure(ErrnoText(error));
-    if (!S_ISREG(old.st.st_mode)) return WriteResult::Failure("it is not a regular file");
+    if (error) return SystemFailure(error);
+    if (!S_ISREG(old.st.st_mode)) return WriteResult::Failure(kNotARegularFile);
     return std::nullopt;
 }
 
@@ -315,7 +316,7 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
     if (!AsRead(basis, missing ? nullptr : &old.st)) return FileChangedFailure();
     const bool dirTakesFiles = posix::DirectoryTakesNewFiles(dir);
     if (missing) {
-        if (!dirTakesFiles) return WriteResult::Failure("the directory is read-only");
+        if (!dirTakesFiles) return WriteResult::Failure(kReadOnlyDirectory);
         return *Replace(*target, nullptr, pieces, basis);
     }
     // A second link would keep the old bytes, and a directory that takes no new file leaves

@@ -8,6 +8,7 @@
 #include "files/file_system.h"
 #include "files/posix/save.h"
 #include "files/posix/system_file.h"
+#include "files/reasons.h"
 #include "files/save_journal.h"
 #include "files/save_names.h"
 
@@ -102,7 +103,7 @@ int WriteJournal(JournalFile& journalFile, const fs::path& target, const struct 
     if (const int error = MakeDirectoriesDurably(state, 0700)) {
         if (!besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
         why = "Morvane's state directory, " + state.string() +
-              ", where the journal of a save in place goes, cannot be made: " + ErrnoText(error);
+              ", where the journal of a save in place goes, cannot be made: " + ErrorText(error);
         return error;
     }
     const fs::path inState =
@@ -116,7 +117,7 @@ int WriteJournal(JournalFile& journalFile, const fs::path& target, const struct 
     if (error == EACCES || error == EPERM) {
         if (!besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
         why = "Morvane's state directory, " + state.string() +
-              ", where the journal of a save in place goes, cannot be written: " + ErrnoText(error);
+              ", where the journal of a save in place goes, cannot be written: " + ErrorText(error);
     }
     return error;
 }
@@ -230,7 +231,7 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
         oldTail = journal.oldTail;
         return true;
     });
-    if (error) return WriteResult::Failure(ErrnoText(error));
+    if (error) return SystemFailure(error);
     if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {
         return WriteResult::Success();
     }
@@ -245,7 +246,7 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     // expects the file as it was opened in all else.
     FileStamp expected = StampOf(st);
     struct stat tried {};
-    if (::fstat(fd, &tried) != 0) return WriteResult::Failure(ErrnoText(errno));
+    if (::fstat(fd, &tried) != 0) return SystemFailure(errno);
     expected.changed = StampOf(tried).changed;
     const std::vector<std::string_view> tail = TailOf(pieces, journal.offset);
     journal.newTailDigest = DigestOf(tail);
@@ -263,9 +264,8 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     }
     if ((error = WriteJournal(journalFile, target, st, journal, journalBytes, why))) {
         if (!why.empty()) return WriteResult::Failure(why);
-        return WriteResult::Failure(error == EEXIST || error == EAGAIN
-                                        ? "another save of the file is under way"
-                                        : ErrnoText(error));
+        return WriteResult::Failure(error == EEXIST || error == EAGAIN ? kSaveUnderWay
+                                                                       : ErrorText(error));
     }
     // The pieces may view the read path's mapping of this very file, whose bytes from the offset
     // on are about to be overwritten: those are written from the old tail in the journal instead,
@@ -308,7 +308,7 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
                    oldTail.size(), journal.oldTail);
         if (!haveOldTail || !PutBack(fd, journal)) journalFile.KeepForRecovery();
         stripped.Restore(fd);
-        return WriteResult::Failure(ErrnoText(error));
+        return SystemFailure(error);
     }
     journalFile.Remove();
     return WriteResult::Success();

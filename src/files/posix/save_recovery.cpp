@@ -11,9 +11,9 @@
 #include "files/file_system.h"
 #include "files/posix/save.h"
 #include "files/posix/system_file.h"
+#include "files/reasons.h"
 #include "files/save_journal.h"
 #include "files/save_names.h"
-#include "files/save_reasons.h"
 
 namespace morvane::files::posix {
 namespace {

@@ -13,13 +13,38 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/reasons.h"
 #include "files/save_journal.h"
 
 namespace morvane::files::posix {
 
 namespace fs = std::filesystem;
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrorText(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return Words(Trouble::AccessDenied);
+        case ETXTBSY:
+        case EBUSY:
+            return Words(Trouble::InUse);
+        case ENOSPC:
+        case EDQUOT:
+            return Words(Trouble::DiskFull);
+        case ENOENT:
+            return Words(Trouble::NoFile);
+        case EROFS:
+            return Words(Trouble::ReadOnlyDisk);
+        case EIO:
+            return Words(Trouble::DiskError);
+        case kChangedWhileRead:
+            return Words(Trouble::ChangedWhileRead);
+        default:
+            return AsReason(std::strerror(error));
+    }
+}
+
+WriteResult SystemFailure(int error) { return WriteResult::Failure(ErrorText(error)); }
 
 }  // namespace morvane::files::posix
 
@@ -94,7 +119,7 @@ bool ReadAt(int fd, off_t offset, std::size_t length, std::string& out) {
             ::pread(fd, out.data() + filled, length - filled, offset + static_cast<off_t>(filled));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (n == 0) errno = EIO;  // the file shrank under us
+            if (n == 0) errno = kChangedWhileRead;  // the file shrank under us
             return false;
         }
         filled += static_cast<std::size_t>(n);
@@ -144,7 +169,7 @@ std::optional<fs::path> FollowLinksSafely(fs::path path, std::string& why) {
         }
         if (component.empty() || component == "." || component == "..") {
             if (!walkedIsDirectory) {
-                why = ErrnoText(ENOTDIR);
+                why = ErrorText(ENOTDIR);
                 return std::nullopt;
             }
             if (component != "..") continue;
@@ -158,7 +183,7 @@ std::optional<fs::path> FollowLinksSafely(fs::path path, std::string& why) {
         struct stat st {};
         if (::lstat(next.c_str(), &st) != 0) {
             if (errno != ENOENT) {
-                why = ErrnoText(errno);
+                why = ErrorText(errno);
                 return std::nullopt;
             }
             // Nothing beyond a missing component can be a link: what follows names a new file, or
@@ -173,7 +198,7 @@ std::optional<fs::path> FollowLinksSafely(fs::path path, std::string& why) {
             continue;
         }
         if (++linksFollowed > 40) {
-            why = ErrnoText(ELOOP);
+            why = ErrorText(ELOOP);
             return std::nullopt;
         }
         if (!MayFollow(st, walked.empty() ? fs::path(".") : walked)) {
@@ -183,7 +208,7 @@ std::optional<fs::path> FollowLinksSafely(fs::path path, std::string& why) {
         std::error_code ec;
         const fs::path target = fs::read_symlink(next, ec);
         if (ec || target.empty()) {
-            why = ec ? ec.message() : ErrnoText(ENOENT);
+            why = ErrorText(ec ? ec.value() : ENOENT);
             return std::nullopt;
         }
         walkBefore(target);
@@ -306,7 +331,7 @@ std::string StrippedByWrites::WhyNotRestorable(int fd) const {
     if (!capability_.empty() &&
         ::fsetxattr(fd, kCapability, capability_.data(), capability_.size(), XATTR_REPLACE) != 0) {
         return "its file capabilities would be lost, and they cannot be set again: " +
-               ErrnoText(errno);
+               ErrorText(errno);
     }
     return {};
 }

@@ -16,10 +16,15 @@
 
 #include "files/fault_injection.h"
 #include "files/file_read.h"
+#include "files/write_result.h"
 
 namespace morvane::files::posix {
 
-std::string ErrnoText(int error);
+// The reason for an errno value, in the words that both systems give.
+std::string ErrorText(int error);
+
+// A failure with the reason for `error`.
+WriteResult SystemFailure(int error);
 
 // An open file descriptor, closed when it goes.
 class Descriptor {

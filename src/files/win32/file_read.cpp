@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "files/reasons.h"
 #include "files/win32/system_file.h"
 
 namespace morvane::files {
@@ -51,11 +52,11 @@ FileRead ReadRegularFile(const NativePath& path, ReadMethod) {
     if (!file.valid()) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
-        if (IsDirectory(wide)) return {ReadStatus::Unreadable, {}, "it is a directory"};
+        if (IsDirectory(wide)) return {ReadStatus::Unreadable, {}, kDirectory};
         return {ReadStatus::Unreadable, {}, win32::ErrorText(error)};
     }
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
-        return {ReadStatus::Unreadable, {}, "it is not a regular file"};
+        return {ReadStatus::Unreadable, {}, kNotARegularFile};
     }
     const auto stamp = win32::StampOf(file.get());
     if (!stamp) return {ReadStatus::Unreadable, {}, win32::ErrorText(GetLastError())};

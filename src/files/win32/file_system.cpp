@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "files/reasons.h"
 #include "files/win32/system_file.h"
 
 namespace morvane::files {
@@ -29,8 +30,18 @@ bool IsUsableName(std::string_view name) { return win32::IsWide(name); }
 
 std::optional<NativePath> AbsolutePath(std::string_view name, std::string& problem) {
     auto absolute = win32::FullPathName(name);
-    if (!absolute)
+    if (!absolute) {
         problem = "the current directory cannot be found: " + win32::ErrorText(GetLastError());
+        return absolute;
+    }
+    // The system makes a path absolute from the text of the current directory, which may be gone.
+    if (GetFileAttributesW(L".") == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            problem = kCurrentDirectoryGone;
+            return std::nullopt;
+        }
+    }
     return absolute;
 }
 

@@ -9,9 +9,9 @@
 
 #include "files/fault_injection.h"
 #include "files/file_system.h"
+#include "files/reasons.h"
 #include "files/replacement.h"
 #include "files/save_names.h"
-#include "files/save_reasons.h"
 #include "files/win32/system_file.h"
 
 namespace morvane::files {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/reasons.h"
 #include "files/save_journal.h"
 #include "files/save_names.h"
-#include "files/save_reasons.h"
 #include "files/win32/save.h"
 #include "files/win32/system_file.h"
 
@@ -142,8 +142,7 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
     std::string why;
     error = WriteJournal(journalFile, target, identity, journalBeside, EncodeJournal(journal), why);
     if (!why.empty()) return WriteResult::Failure(why);
-    if (error == ERROR_FILE_EXISTS)
-        return WriteResult::Failure("another save of the file is under way");
+    if (error == ERROR_FILE_EXISTS) return WriteResult::Failure(kSaveUnderWay);
     if (error) return SystemFailure(error);
 
     // The journal's flush took long enough for another program to save meanwhile, by a rename of

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/reasons.h"
 #include "files/save_journal.h"
 #include "files/save_names.h"
-#include "files/save_reasons.h"
 #include "files/win32/save.h"
 #include "files/win32/system_file.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/file_system.h"
+#include "files/reasons.h"
 #include "files/save_journal.h"
 
 namespace morvane::files {
@@ -19,20 +20,43 @@ namespace morvane::files::win32 {
 std::string ErrorText(DWORD error) {
     switch (error) {
         case ERROR_ACCESS_DENIED:
-            return "access is denied";
+        case ERROR_PRIVILEGE_NOT_HELD:
+            return Words(Trouble::AccessDenied);
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return "the file is in use by another program";
+        case ERROR_USER_MAPPED_FILE:
+            return Words(Trouble::InUse);
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-            return "the disk is full";
+            return Words(Trouble::DiskFull);
         case ERROR_PATH_NOT_FOUND:
-            return "the directory does not exist";
+            return Words(Trouble::NoDirectory);
+        case ERROR_FILE_NOT_FOUND:
+            return Words(Trouble::NoFile);
         case ERROR_WRITE_PROTECT:
-            return "the disk is write-protected";
+            return Words(Trouble::ReadOnlyDisk);
+        case ERROR_CRC:
+        case ERROR_IO_DEVICE:
+        case ERROR_READ_FAULT:
+        case ERROR_WRITE_FAULT:
+        case ERROR_SECTOR_NOT_FOUND:
+            return Words(Trouble::DiskError);
+        case ERROR_HANDLE_EOF:
+        case static_cast<DWORD>(kChangedWhileRead):
+            return Words(Trouble::ChangedWhileRead);
         default:
-            return "Windows error " + std::to_string(error);
+            break;
     }
+    // The system's own words where Morvane has none; its number only where it has none either.
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason;
+    if (length > 0) reason = AsReason(FromWide(std::wstring_view(text, length)).utf8());
+    LocalFree(text);
+    return reason.empty() ? "error " + std::to_string(error) + " of the system" : reason;
 }
 
 namespace {
@@ -151,7 +175,11 @@ bool ReadAt(HANDLE file, std::uint64_t offset, std::size_t length, std::string& 
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(length - filled, 1u << 30));
         DWORD read = 0;
         OVERLAPPED at = At(offset + filled);
-        if (!ReadFile(file, out.data() + filled, chunk, &read, &at) || read == 0) return false;
+        if (!ReadFile(file, out.data() + filled, chunk, &read, &at)) return false;
+        if (read == 0) {
+            SetLastError(static_cast<DWORD>(kChangedWhileRead));  // the file shrank under us
+            return false;
+        }
         filled += read;
     }
     return true;
