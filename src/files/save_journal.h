@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,6 +15,9 @@
 #include "files/native_path.h"
 
 namespace morvane::files {
+
+// How long a save waits for another save's journal to go before it says another save is under way.
+inline constexpr std::chrono::seconds kJournalWait{2};
 
 // A journal holds at most a whole file that Morvane reads, and its header; a larger one is not
 // read.

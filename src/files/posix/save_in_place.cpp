@@ -2,7 +2,9 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "files/file_system.h"
@@ -262,7 +264,16 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
         (::fstat(fd, &now) != 0 || now.st_size != st.st_size)) {
         return FileChangedFailure();
     }
-    if ((error = WriteJournal(journalFile, target, st, journal, journalBytes, why))) {
+    // A journal in the way may be one that a start holds for a moment, or one a save left as it
+    // ended: put right and tried again; one that a running save holds is waited for, a while.
+    const auto deadline = std::chrono::steady_clock::now() + kJournalWait;
+    while ((error = WriteJournal(journalFile, target, st, journal, journalBytes, why)) &&
+           (error == EEXIST || error == EAGAIN) && why.empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+        ReplayJournals(target);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (error) {
         if (!why.empty()) return WriteResult::Failure(why);
         return WriteResult::Failure(error == EEXIST || error == EAGAIN ? kSaveUnderWay
                                                                        : ErrorText(error));

@@ -46,14 +46,20 @@ bool IsDirectory(const std::wstring& path) {
 // saving while one is open would then fail. Plain reads leave the file free.
 FileRead ReadRegularFile(const NativePath& path, ReadMethod) {
     const std::wstring wide = win32::Wide(path.utf8());
-    const win32::Handle file(CreateFileW(wide.c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A program that holds the file for a moment without sharing it is waited for, as a save does.
+    win32::Handle file;
+    DWORD why = 0;
+    win32::Retrying([&] {
+        file.Reset(CreateFileW(wide.c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        why = file.valid() ? DWORD{0} : GetLastError();
+        return why == ERROR_SHARING_VIOLATION || why == ERROR_LOCK_VIOLATION ? why : DWORD{0};
+    });
     if (!file.valid()) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+        if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) return {};
         if (IsDirectory(wide)) return {ReadStatus::Unreadable, {}, kDirectory};
-        return {ReadStatus::Unreadable, {}, win32::ErrorText(error)};
+        return {ReadStatus::Unreadable, {}, win32::ErrorText(why)};
     }
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
         return {ReadStatus::Unreadable, {}, kNotARegularFile};

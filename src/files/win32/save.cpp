@@ -19,24 +19,8 @@ namespace {
 
 using fault::Operation;
 using win32::Handle;
+using win32::Retrying;
 using win32::SystemFailure;
-
-// A scanner or an indexer often holds a file that was just written for a moment, without sharing
-// delete access; what it refuses is tried again, backing off, for about a second in all.
-bool Momentary(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           error == ERROR_ACCESS_DENIED;
-}
-
-template <typename Call>
-DWORD Retrying(Call call) {
-    DWORD error = call();
-    for (DWORD wait = 15; Momentary(error) && wait <= 480; wait *= 2) {
-        Sleep(wait);
-        error = call();
-    }
-    return error;
-}
 
 // The security descriptor of an open file, freed when it goes.
 class Security {

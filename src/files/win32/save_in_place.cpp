@@ -1,6 +1,7 @@
 // Win32 update in place: the journal of the overwritten bytes flushed, then the file's tail.
 #include <windows.h>
 
+#include <chrono>
 #include <exception>
 #include <string>
 #include <vector>
@@ -140,7 +141,16 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
 
     JournalFile journalFile;
     std::string why;
-    error = WriteJournal(journalFile, target, identity, journalBeside, EncodeJournal(journal), why);
+    // A journal in the way may be one that a save left as it ended: put right and tried again; one
+    // that a running save holds is waited for, a while.
+    const JournalBytes bytes = EncodeJournal(journal);
+    const auto deadline = std::chrono::steady_clock::now() + kJournalWait;
+    while ((error = WriteJournal(journalFile, target, identity, journalBeside, bytes, why)) ==
+               ERROR_FILE_EXISTS &&
+           why.empty() && std::chrono::steady_clock::now() < deadline) {
+        ReplayJournals(target);
+        Sleep(10);
+    }
     if (!why.empty()) return WriteResult::Failure(why);
     if (error == ERROR_FILE_EXISTS) return WriteResult::Failure(kSaveUnderWay);
     if (error) return SystemFailure(error);

@@ -46,8 +46,10 @@ struct FoundJournal {
     std::string bytes;
 };
 std::optional<FoundJournal> FindJournal(const NativePath& path) {
-    Handle file(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    // Sharing its deletion, so that a save that ends meanwhile can remove it.
+    Handle file(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) return std::nullopt;
     const auto identity = IdentityOf(file.get());
     if (!identity || identity->links != 1 ||
@@ -197,8 +199,9 @@ std::optional<SaveJournal> RunningSave(const NativePath& path) {
         const std::wstring wide = win32::Wide(journal.utf8());
         // A running save holds its journal, sharing only its reading: a look that would share its
         // writing fails for it.
-        const Handle unheld(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        const Handle unheld(CreateFileW(wide.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (unheld.valid() || GetLastError() != ERROR_SHARING_VIOLATION) continue;
         const Handle held(CreateFileW(
             wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

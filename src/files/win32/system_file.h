@@ -57,6 +57,23 @@ private:
     HANDLE h_;
 };
 
+// A scanner or an indexer often holds a file that was just written for a moment, without sharing
+// delete access; what it refuses is tried again, backing off, for about a second in all.
+inline bool Momentary(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_ACCESS_DENIED;
+}
+
+template <typename Call>
+DWORD Retrying(Call call) {
+    DWORD error = call();
+    for (DWORD wait = 15; Momentary(error) && wait <= 480; wait *= 2) {
+        Sleep(wait);
+        error = call();
+    }
+    return error;
+}
+
 // Writes the pieces from `offset` on in chunks of at most 64 KiB, each one `operation` of the
 // fault plan when one is given; the first error, or 0.
 DWORD WriteAt(HANDLE file, std::uint64_t offset, std::span<const std::string_view> pieces,
