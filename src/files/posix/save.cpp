@@ -12,6 +12,7 @@
 #include "files/file_system.h"
 #include "files/posix/system_file.h"
 #include "files/reasons.h"
+#include "files/replacement.h"
 #include "files/save_names.h"
 
 namespace morvane::files {
@@ -186,9 +187,6 @@ struct Existing {
     struct stat st {};
 };
 
-// A replacement that would lose something of the old file gives way to an update in place.
-constexpr std::optional<WriteResult> kUpdateInPlace = std::nullopt;
-
 // True when the file that `st` describes (nullptr: none) is the one the save's text was made
 // from, as it was then.
 bool AsRead(const SaveBasis& basis, const struct stat* st) {
@@ -213,14 +211,13 @@ bool SourceUnchanged(const SaveBasis& basis, const Existing* old) {
 }
 
 // Replaces the file by a new one renamed over it, with its owner, group, mode and attributes.
-std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
-                                   std::span<const std::string_view> pieces,
-                                   const SaveBasis& basis) {
+Replacement Replace(const fs::path& target, const Existing* old,
+                    std::span<const std::string_view> pieces, const SaveBasis& basis) {
     TemporaryFile temp(target);
     if (temp.fd() < 0) {
         const bool refused = temp.error() == EACCES || temp.error() == EPERM;
-        if (old && refused) return kUpdateInPlace;
-        return SystemFailure(temp.error());
+        if (old && refused) return UpdateInPlaceInstead();
+        return Replaced(SystemFailure(temp.error()));
     }
     mode_t mode = 0666;
     if (old) {
@@ -229,7 +226,7 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
         ::fstat(temp.fd(), &tempSt);
         if ((tempSt.st_uid != old->st.st_uid || tempSt.st_gid != old->st.st_gid) &&
             ::fchown(temp.fd(), old->st.st_uid, old->st.st_gid) != 0) {
-            return kUpdateInPlace;
+            return UpdateInPlaceInstead();
         }
         mode = old->st.st_mode & 07777;
     } else {
@@ -240,48 +237,48 @@ std::optional<WriteResult> Replace(const fs::path& target, const Existing* old,
     int error = posix::WriteAt(temp.fd(), 0, pieces, Operation::Write);
     // Another program cut or rewrote the file meanwhile: the copy is not what the text meant.
     if (error == 0 && !SourceUnchanged(basis, old)) {
-        return FileChangedFailure();
+        return Replaced(FileChangedFailure());
     }
-    if (error) return SystemFailure(error);
+    if (error) return Replaced(SystemFailure(error));
     // A write clears set-id bits and file capabilities, so both come after the last one.
-    if (old && !CopyAttributes(old->fd.get(), temp.fd())) return kUpdateInPlace;
+    if (old && !CopyAttributes(old->fd.get(), temp.fd())) return UpdateInPlaceInstead();
     if ((error = fault::Attempt(Operation::SetPermissions,
                                 [&] { return ::fchmod(temp.fd(), mode) == 0; }))) {
-        return SystemFailure(error);
+        return Replaced(SystemFailure(error));
     }
     if ((error = fault::Attempt(Operation::Flush, [&] { return ::fsync(temp.fd()) == 0; }))) {
-        return SystemFailure(error);
+        return Replaced(SystemFailure(error));
     }
-    if ((error = temp.Name())) return SystemFailure(error);
+    if ((error = temp.Name())) return Replaced(SystemFailure(error));
     // The flush took long enough for another program to save meanwhile, by a rename of its own
     // over the name or by a write: a last look just before the rename keeps its file.
     if (old && (!posix::StillNamesFile(target, old->fd.get(), posix::StampOf(old->st)) ||
                 !SourceUnchanged(basis, old))) {
-        return FileChangedFailure();
+        return Replaced(FileChangedFailure());
     }
     if ((error = temp.RenameOver(target, old != nullptr))) {
         // The save was made from the file's absence: what another program wrote since is kept,
         // and read for the next attempt.
-        if (error == EEXIST && !old) return FileChangedFailure();
-        return SystemFailure(error);
+        if (error == EEXIST && !old) return Replaced(FileChangedFailure());
+        return Replaced(SystemFailure(error));
     }
     // The new file is in place with its bytes flushed: neither a failed close nor a directory that
     // cannot be flushed makes the save undone.
     temp.Close();
     posix::FlushDirectory(posix::DirectoryOf(target));
-    return WriteResult::Success();
+    return Replaced(WriteResult::Success());
 }
 
-// Opens the existing file for the save, or tells why it cannot be saved; `missing` when there is
-// none.
-std::optional<WriteResult> OpenExisting(const fs::path& target, Existing& old, bool& missing) {
+// Opens the existing file for the save, `missing` set when there is none; a failure, with the
+// reason, when it cannot be saved.
+WriteResult OpenExisting(const fs::path& target, Existing& old, bool& missing) {
     int error = fault::Attempt(Operation::ReadPermissions, [&] {
         if (::stat(target.c_str(), &old.st) == 0) return true;
         missing = errno == ENOENT;
         return missing;
     });
     if (error) return SystemFailure(error);
-    if (missing) return std::nullopt;
+    if (missing) return WriteResult::Success();
     if (!S_ISREG(old.st.st_mode)) return WriteResult::Failure(kNotARegularFile);
     if ((old.st.st_mode & 0222) == 0) return WriteResult::Failure(kReadOnlyFile);
     // Reading as well as writing: a file that cannot be read is never overwritten.
@@ -292,7 +289,7 @@ std::optional<WriteResult> OpenExisting(const fs::path& target, Existing& old, b
     });
     if (error) return SystemFailure(error);
     if (!S_ISREG(old.st.st_mode)) return WriteResult::Failure(kNotARegularFile);
-    return std::nullopt;
+    return WriteResult::Success();
 }
 
 }  // namespace
@@ -306,7 +303,7 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
 
     Existing old;
     bool missing = false;
-    if (auto refused = OpenExisting(*target, old, missing)) return *refused;
+    if (WriteResult opened = OpenExisting(*target, old, missing); !opened) return opened;
     if (std::string blocked = missing ? "" : posix::WhyAJournalIsInTheWay(*target, old.st);
         !blocked.empty()) {
         return WriteResult::Failure(blocked);
@@ -317,13 +314,14 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
     const bool dirTakesFiles = posix::DirectoryTakesNewFiles(dir);
     if (missing) {
         if (!dirTakesFiles) return WriteResult::Failure(kReadOnlyDirectory);
-        return *Replace(*target, nullptr, pieces, basis);
+        return Replace(*target, nullptr, pieces, basis).result;
     }
     // A second link would keep the old bytes, and a directory that takes no new file leaves
     // nothing to rename; otherwise the replacement tells whether it can keep everything.
     if (old.st.st_nlink == 1 && dirTakesFiles) {
         posix::RemoveStaleTemporaries(*target);
-        if (auto replaced = Replace(*target, &old, pieces, basis)) return *replaced;
+        Replacement replaced = Replace(*target, &old, pieces, basis);
+        if (!replaced.updateInPlace) return replaced.result;
     }
     // The pieces may view a mapping of this very file, as it was read.
     const bool mapped =
