@@ -2,6 +2,7 @@
 #include "profile/ini_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -179,8 +180,16 @@ public:
         folded_.push_back(Folded(key));
         const auto [it, added] = index_.emplace(folded_.back(), folded_.size() - 1);
         firstOf_.push_back(it->second);
+        if (added) ++distinct_;
+        if (key.size() < lengths_.size())
+            lengths_[key.size()] = true;
+        else
+            longer_ = true;
     }
+    // Most lines of a section hold other keys: their length alone tells most of them apart, before
+    // any folding or hashing.
     std::optional<std::size_t> Find(std::string_view key) const {
+        if (key.size() < lengths_.size() ? !lengths_[key.size()] : !longer_) return std::nullopt;
         scratch_.assign(key);
         for (char& c : scratch_) c = FoldCase(c);
         const auto it = index_.find(scratch_);
@@ -189,6 +198,8 @@ public:
     }
     // The first request for the same key as request `i`.
     std::size_t FirstOf(std::size_t i) const { return firstOf_[i]; }
+    // How many different keys are asked for.
+    std::size_t distinct() const { return distinct_; }
 
 private:
     static std::string Folded(std::string_view key) {
@@ -199,6 +210,9 @@ private:
     std::vector<std::string> folded_;  // reserved up front: the index points into its strings
     std::vector<std::size_t> firstOf_;
     std::unordered_map<std::string_view, std::size_t> index_;
+    std::array<bool, 64> lengths_{};  // which key lengths below 64 are asked for
+    bool longer_ = false;
+    std::size_t distinct_ = 0;
     mutable std::string scratch_;
 };
 
@@ -212,12 +226,19 @@ std::vector<std::optional<std::string_view>> FindValues(std::string_view text,
     if (!span) return values;
     KeyIndex index(keys.size());
     for (std::string_view key : keys) index.Add(key);
-    ForEachBodyLine(text, *span, [&](const Line& line) {
+    // The first line of each key counts, so the scan ends once every key has been found.
+    std::size_t found = 0;
+    for (std::size_t pos = span->header.end; pos < span->bodyEnd && found < index.distinct();) {
+        const Line line = LineAt(text, pos);
+        pos = line.end;
         const auto keyLine = ParseKeyLine(text, line);
-        if (!keyLine) return;
+        if (!keyLine) continue;
         const auto i = index.Find(keyLine->key);
-        if (i && !values[*i]) values[*i] = ValueText(text, *keyLine);
-    });
+        if (i && !values[*i]) {
+            values[*i] = ValueText(text, *keyLine);
+            ++found;
+        }
+    }
     for (std::size_t i = 0; i < keys.size(); ++i) values[i] = values[index.FirstOf(i)];
     return values;
 }

@@ -67,6 +67,10 @@ WriteResult WriteOver(const NativePath& from, const NativePath& to, std::string_
     }
     const ProfileText text(read.bytes.view());
     const auto splices = PlanValues(text.body(), section, values);
+    // Every key already holds its value: the file stays as it is, its times and its inode too.
+    if (splices.empty() && from == to && read.status == ReadStatus::Read && !read.bytes.Changed()) {
+        return WriteResult::Success();
+    }
     std::vector<std::string> encoded;
     const auto pieces = text.FilePieces(splices, encoded);
     if (read.bytes.Changed()) return FileChangedFailure();

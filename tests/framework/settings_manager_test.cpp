@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
+#include "support/file_identity.h"
 #include "support/scratch_directory.h"
 
 namespace morvane {
@@ -60,6 +62,22 @@ TEST_F(SettingsManagerTest, RoundTripsKeepTheFile) {
          "[__Dont_Touch_Me__]\nSectors=1\nSectors_1=" + std::string(99, 'F') + ",i,t\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(RoundTrip(c.before), c.after) << c.what;
+}
+
+// A run that changes nothing writes nothing: the file keeps its bytes, its identity and its time
+// of last write, and no temporary file or journal comes and goes beside it. A run that changes a
+// byte still saves.
+TEST_F(SettingsManagerTest, ARunThatChangesNothingLeavesTheFileUntouched) {
+    const std::string kept = "[__Dont_Touch_Me__]\r\nSectors=1\r\nSectors_1=a,b,c\r\n";
+    WriteBytes(OwnFile(), kept);
+    const auto aMinuteAgo = fs::last_write_time(OwnFile()) - std::chrono::minutes(1);
+    fs::last_write_time(OwnFile(), aMinuteAgo);
+    const auto identity = testing::IdentityOf(OwnFile());
+    EXPECT_EQ(RoundTrip(), kept);
+    EXPECT_EQ(fs::last_write_time(OwnFile()), aMinuteAgo);
+    EXPECT_EQ(testing::IdentityOf(OwnFile()), identity);
+    EXPECT_EQ(RoundTrip("[__Dont_Touch_Me__]\r\nSectors=1\r\nSectors_1=a,b\r\n"),
+              "[__Dont_Touch_Me__]\r\nSectors=1\r\nSectors_1=a,b,\r\n");
 }
 
 TEST_F(SettingsManagerTest, AFileInTheCurrentDirectoryIsNeitherReadNorWritten) {
