@@ -1,4 +1,5 @@
-# Fails when the layer table of docs/ARCHITECTURE.md says other than cmake/layers.cmake.
+# Fails when the layer table of docs/ARCHITECTURE.md says other than cmake/layers.cmake, or when the
+# document names a file of src/ that is not there.
 # cmake -DSOURCE_ROOT=<project> -P documented_layers_test.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${SOURCE_ROOT}/cmake/layers.cmake)
@@ -46,4 +47,21 @@ if(faults)
   list(JOIN faults "\n" report)
   message(NOTICE "${report}")
   message(FATAL_ERROR "docs/ARCHITECTURE.md describes the layers otherwise than cmake/layers.cmake")
+endif()
+
+# Every file of src/ that the document names is there: a row that leads to a moved or removed file
+# leads a reader nowhere.
+file(READ ${SOURCE_ROOT}/docs/ARCHITECTURE.md document)
+string(REGEX MATCHALL "`src/[A-Za-z0-9_/]+\\.(cpp|h)`" named "${document}")
+list(REMOVE_DUPLICATES named)
+set(missing)
+foreach(path IN LISTS named)
+  string(REPLACE "`" "" path "${path}")
+  if(NOT EXISTS ${SOURCE_ROOT}/${path})
+    list(APPEND missing ${path})
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing ", " missing)
+  message(FATAL_ERROR "docs/ARCHITECTURE.md names files that are not there: ${missing}")
 endif()
