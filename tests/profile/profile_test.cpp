@@ -204,6 +204,12 @@ TEST_F(ProfileTest, SymbolicLinkIsKeptAndItsTargetUpdated) {
     ASSERT_TRUE(WriteOne("Fieldbox", "xpos", "5", ".\\dangling.ini"));
     EXPECT_TRUE(fs::is_symlink("dangling.ini"));
     EXPECT_EQ(ReadBytes("real/missing.ini"), "[Fieldbox]\r\nxpos=5\r\n");
+
+    // Where the link leads to a directory that is not there, the link is named as the cause.
+    fs::create_symlink("gone/missing.ini", "nowhere.ini");
+    const WriteResult nowhere = WriteOne("Fieldbox", "xpos", "5", ".\\nowhere.ini");
+    EXPECT_FALSE(nowhere.ok);
+    EXPECT_EQ(nowhere.reason, "it is a symbolic link to a file that does not exist");
 }
 
 #else

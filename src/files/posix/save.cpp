@@ -313,7 +313,13 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
     if (!AsRead(basis, missing ? nullptr : &old.st)) return FileChangedFailure();
     const bool dirTakesFiles = posix::DirectoryTakesNewFiles(dir);
     if (missing) {
-        if (!dirTakesFiles) return WriteResult::Failure(kReadOnlyDirectory);
+        // A link whose file is gone makes that file, where its directory takes one; where it does
+        // not, the link is what the person has to see to.
+        if (!dirTakesFiles) {
+            struct stat named {};
+            const bool link = ::lstat(path.utf8().c_str(), &named) == 0 && S_ISLNK(named.st_mode);
+            return WriteResult::Failure(link ? kDanglingLink : kReadOnlyDirectory);
+        }
         return Replace(*target, nullptr, pieces, basis).result;
     }
     // A second link would keep the old bytes, and a directory that takes no new file leaves
