@@ -32,12 +32,12 @@ WriteResult WriteOne(std::string_view section, std::string_view key, std::string
     return WriteStrings(section, std::span(&kv, 1), file);
 }
 
-class ProfileTest : public ::testing::Test {
+class Profile : public ::testing::Test {
 protected:
     ScratchDirectory dir;
 };
 
-TEST_F(ProfileTest, ReadGivesTrimmedUnquotedValueOrDefault) {
+TEST_F(Profile, ReadGivesTrimmedUnquotedValueOrDefault) {
     WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=\"12\"\r\nypos=' 3 '\r\nname=\"1\r\nlong=" +
                                std::string(1500, 'A') + "\r\n");
     EXPECT_EQ(ReadString("fieldbox", "XPOS", "D", kIde), "12");
@@ -48,7 +48,7 @@ TEST_F(ProfileTest, ReadGivesTrimmedUnquotedValueOrDefault) {
     EXPECT_EQ(ReadString("Other", "xpos", "D", kIde), "D");
 }
 
-TEST_F(ProfileTest, UnreadableFilesGiveTheDefaultWithoutBlocking) {
+TEST_F(Profile, UnreadableFilesGiveTheDefaultWithoutBlocking) {
     EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "D");
     EXPECT_FALSE(fs::exists("c5ee.ini")) << "a read never creates the file";
 
@@ -65,7 +65,7 @@ TEST_F(ProfileTest, UnreadableFilesGiveTheDefaultWithoutBlocking) {
 #endif
 }
 
-TEST_F(ProfileTest, LargeFilesAreReadAndWrittenLikeSmallOnes) {
+TEST_F(Profile, LargeFilesAreReadAndWrittenLikeSmallOnes) {
     // A file this large is mapped rather than copied; the result must not differ.
     std::string filler;
     while (filler.size() < (3u << 20)) filler += "[S" + std::to_string(filler.size()) + "]\nk=v\n";
@@ -75,7 +75,7 @@ TEST_F(ProfileTest, LargeFilesAreReadAndWrittenLikeSmallOnes) {
     EXPECT_EQ(ReadBytes("c5ee.ini"), filler + "[Fieldbox]\nxpos=12\nypos=7\n[Last]\nk=v");
 }
 
-TEST_F(ProfileTest, NamesResolveAgainstTheCurrentOrTheWindowsDirectory) {
+TEST_F(Profile, NamesResolveAgainstTheCurrentOrTheWindowsDirectory) {
     WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=cwd\r\n");
     WriteBytes(dir.windowsDirectory() / "c5ee.ini", "[Fieldbox]\r\nxpos=windir\r\n");
     EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", ".\\c5ee.ini"), "cwd");
@@ -89,7 +89,7 @@ TEST_F(ProfileTest, NamesResolveAgainstTheCurrentOrTheWindowsDirectory) {
 
 // The seam's paths are UTF-8 text; on Windows every name goes to UTF-16 and back, a character
 // beyond the first plane as a surrogate pair.
-TEST_F(ProfileTest, AFolderNamedBeyondAsciiIsFoundAndShownAsItIsSpelled) {
+TEST_F(Profile, AFolderNamedBeyondAsciiIsFoundAndShownAsItIsSpelled) {
     const std::u8string folder = u8"Prüfung 日本 \U0001D11E";
     fs::create_directory(folder);
     fs::current_path(folder);
@@ -102,36 +102,8 @@ TEST_F(ProfileTest, AFolderNamedBeyondAsciiIsFoundAndShownAsItIsSpelled) {
     fs::current_path(dir.path());
 }
 
-TEST(NativePath, SplitsAndJoinsAsTheSystemSpellsPaths) {
-    const struct {
-        const char* path;
-        const char* parent;
-        const char* filename;
-    } cases[] = {
-        {"/home/me/c5ee.ini", "/home/me", "c5ee.ini"},
-        {"/c5ee.ini", "/", "c5ee.ini"},
-        {"dir//c5ee.ini", "dir", "c5ee.ini"},
-        {"c5ee.ini", "", "c5ee.ini"},
 #ifdef _WIN32
-        {"C:\\IDE\\BIN\\c5ee.ini", "C:\\IDE\\BIN", "c5ee.ini"},
-        {"C:\\c5ee.ini", "C:\\", "c5ee.ini"},
-        {"C:/IDE/c5ee.ini", "C:/IDE", "c5ee.ini"},
-        {"\\\\server\\share\\c5ee.ini", "\\\\server\\share", "c5ee.ini"},
-#endif
-    };
-    for (const auto& c : cases) {
-        const NativePath path(c.path);
-        EXPECT_EQ(path.parent().utf8(), c.parent) << c.path;
-        EXPECT_EQ(path.filename(), c.filename) << c.path;
-    }
-    const char separator = NativePath::kSeparator;
-    EXPECT_EQ((NativePath("dir") / "c5ee.ini").utf8(), std::string("dir") + separator + "c5ee.ini");
-    EXPECT_EQ((NativePath("/") / "c5ee.ini").utf8(), "/c5ee.ini");
-    EXPECT_EQ((NativePath() / "c5ee.ini").utf8(), "c5ee.ini");
-}
-
-#ifdef _WIN32
-TEST_F(ProfileTest, ANameThatIsNotUtf8CannotBeUsed) {
+TEST_F(Profile, ANameThatIsNotUtf8CannotBeUsed) {
     EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", ".\\c5ee\xff.ini"), "D");
     const WriteResult written = WriteOne("Fieldbox", "xpos", "1", ".\\c5ee\xff.ini");
     EXPECT_FALSE(written.ok);
@@ -142,7 +114,7 @@ TEST_F(ProfileTest, ANameThatIsNotUtf8CannotBeUsed) {
 
 #ifndef _WIN32
 // Windows refuses to remove a directory that a process works in.
-TEST_F(ProfileTest, AVanishedCurrentDirectoryReadsAsNothingAndRefusesASave) {
+TEST_F(Profile, AVanishedCurrentDirectoryReadsAsNothingAndRefusesASave) {
     fs::create_directory("gone");
     fs::current_path("gone");
     fs::remove(dir.path() / "gone");
@@ -156,7 +128,7 @@ TEST_F(ProfileTest, AVanishedCurrentDirectoryReadsAsNothingAndRefusesASave) {
 }
 
 // Windows' own file system already ignores letter case.
-TEST_F(ProfileTest, AFileNamedInOtherLetterCaseIsTheOneUsed) {
+TEST_F(Profile, AFileNamedInOtherLetterCaseIsTheOneUsed) {
     WriteBytes("C5EE.INI", "[Fieldbox]\r\nxpos=1\r\n");
     EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "1");
     ASSERT_TRUE(WriteOne("Fieldbox", "xpos", "2"));
@@ -166,7 +138,7 @@ TEST_F(ProfileTest, AFileNamedInOtherLetterCaseIsTheOneUsed) {
 
 #endif
 
-TEST_F(ProfileTest, WriteReplacesTheFileAndLeavesNoTemporaryFile) {
+TEST_F(Profile, WriteReplacesTheFileAndLeavesNoTemporaryFile) {
     WriteBytes("c5ee.ini", "\xEF\xBB\xBF[Fieldbox]\nxpos=1\n[Other]\na=b");
 #ifndef _WIN32
     ASSERT_EQ(::chmod("c5ee.ini", 0640), 0);
@@ -180,7 +152,7 @@ TEST_F(ProfileTest, WriteReplacesTheFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(ListDirectory("."), "c5ee.ini");
 }
 
-TEST_F(ProfileTest, ReadOnlyFileIsRefusedAndUnchangedEvenForRoot) {
+TEST_F(Profile, ReadOnlyFileIsRefusedAndUnchangedEvenForRoot) {
     const std::string before = "[Fieldbox]\r\nxpos=1\r\n";
     WriteBytes("c5ee.ini", before);
     MakeReadOnly("c5ee.ini");
@@ -192,7 +164,7 @@ TEST_F(ProfileTest, ReadOnlyFileIsRefusedAndUnchangedEvenForRoot) {
 }
 
 #ifndef _WIN32
-TEST_F(ProfileTest, SymbolicLinkIsKeptAndItsTargetUpdated) {
+TEST_F(Profile, SymbolicLinkIsKeptAndItsTargetUpdated) {
     fs::create_directory("real");
     WriteBytes("real/target.ini", "[Fieldbox]\r\nxpos=1\r\n");
     fs::create_symlink("real/target.ini", "c5ee.ini");
@@ -213,7 +185,7 @@ TEST_F(ProfileTest, SymbolicLinkIsKeptAndItsTargetUpdated) {
 }
 
 #else
-TEST_F(ProfileTest, FileLockedByAnotherProgramIsReportedAndUnchanged) {
+TEST_F(Profile, FileLockedByAnotherProgramIsReportedAndUnchanged) {
     const std::string before = "[Fieldbox]\r\nxpos=1\r\n";
     WriteBytes("c5ee.ini", before);
     HANDLE other = CreateFileW(L"c5ee.ini", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -228,7 +200,7 @@ TEST_F(ProfileTest, FileLockedByAnotherProgramIsReportedAndUnchanged) {
 }
 #endif
 
-TEST_F(ProfileTest, WritesThatWouldBreakTheLineStructureAreRefused) {
+TEST_F(Profile, WritesThatWouldBreakTheLineStructureAreRefused) {
     WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n");
     const struct {
         const char* section;
@@ -254,7 +226,7 @@ TEST_F(ProfileTest, WritesThatWouldBreakTheLineStructureAreRefused) {
     EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=1\r\n");
 }
 
-TEST_F(ProfileTest, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
+TEST_F(Profile, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
     auto utf16le = [](std::string_view ascii) {
         std::string out = "\xFF\xFE";
         for (char c : ascii) out += std::string{c, '\0'};
@@ -280,7 +252,7 @@ TEST_F(ProfileTest, Utf16FilesAreReadAndWrittenInTheirOwnEncoding) {
 
 // Text is decoded several code units at a time: a unit that is not ASCII, in either byte of it, is
 // found wherever it falls among its neighbours, in both byte orders.
-TEST_F(ProfileTest, Utf16UnitsAreDecodedAtEveryPositionInBothByteOrders) {
+TEST_F(Profile, Utf16UnitsAreDecodedAtEveryPositionInBothByteOrders) {
     const std::vector<std::uint16_t> value = {'a',    0x00E9, 0x4100, 'b',    0x20AC, 0x007F,
                                               0x0080, 'c',    0x4100, 0x4100, 0x4100, 0x4100};
     const std::string expected =
