@@ -27,6 +27,8 @@ fi
 cp "$root/examples/c5ee.ini" "$work/"
 cd "$work"
 
+command_line() { tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | sed 's/ *$//'; }
+
 # Prints "milliseconds peak-kilobytes" for one start of the command until its window is visible.
 # The memory is that of the process that owns the window: under Wine the process started here is
 # only the launcher, and the program runs in a process of its own.
@@ -46,7 +48,7 @@ measure() {
     sleep 1  # the window is on the screen before it has painted itself
     import -frame -window "$window" "$SHOTS/$platform-$title.png"
   fi
-  echo "$title: process $owner, $(tr '\0' ' ' <"/proc/$owner/cmdline")" >>"$work/owners"
+  echo "$title: measured $(command_line "$owner"), started as $(command_line "$pid")" >>"$work/owners"
   kill "$owner" "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   [ "$platform" = windows ] && wineserver -w
@@ -57,7 +59,7 @@ for _ in $(seq "$rounds"); do
   echo "morvane $(measure Morvane "$program")" >>"$work/samples"
   echo "peer $(measure Bare "$peer")" >>"$work/samples"
 done
-sed "s/process [0-9]*, //" "$work/owners" | sort -u
+sort -u "$work/owners"
 python3 - "$work/samples" <<'PY'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1])]
