@@ -70,11 +70,23 @@ std::string_view FormName(Form form) {
 }
 
 void WriteGeneratedIni(const std::filesystem::path& path, std::size_t bytes, Form form) {
+    const std::string_view tail =
+        "[Fieldbox]\r\nxpos=10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n[Last]\r\nk=v\r\n";
+    const std::size_t unit = form == Form::Utf16 ? 2 : 1;
     FormWriter out(path, form);
     std::size_t written = 0;
-    for (int section = 0; written + 8192 < bytes; ++section)
-        written += out.Write(IdeSection(section));
-    out.Write("[Fieldbox]\r\nxpos=10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n[Last]\r\nk=v\r\n");
+    int section = 0;
+    // Whole sections while they fit, then single keys, so that small files come near their size.
+    for (std::string chunk = IdeSection(section);
+         written + (chunk.size() + tail.size()) * unit <= bytes; chunk = IdeSection(++section))
+        written += out.Write(chunk);
+    written += out.Write("[Filler]\r\n");
+    for (int key = 0;; ++key) {
+        const std::string line = "Key" + std::to_string(key) + "=C:\\CLARION5\\LIBSRC\r\n";
+        if (written + (line.size() + tail.size()) * unit > bytes) break;
+        written += out.Write(line);
+    }
+    out.Write(tail);
 }
 
 void WriteGeneratedOwnSettings(const std::filesystem::path& path, int entries, int otherLines) {

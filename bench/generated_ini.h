@@ -11,7 +11,8 @@ enum class Form { Crlf, Lf, Cr, Utf16 };
 
 std::string_view FormName(Form form);
 
-// About `bytes` of IDE-like sections and keys, [Fieldbox] near the end, streamed in small pieces.
+// Up to `bytes` of IDE-like sections and keys, within a line of it, [Fieldbox] near the end,
+// streamed in small pieces.
 void WriteGeneratedIni(const std::filesystem::path& path, std::size_t bytes,
                        Form form = Form::Crlf);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Time from start to the window on the screen, and peak memory by then, of morvane against a bare
-# window of the same size from the same toolkit, alternating in one run under Xvfb and openbox.
-# `startup.sh` measures the Linux build; `startup.sh windows` measures morvane.exe under Wine.
+# Time from start to the window on the screen, and peak memory by then, of morvane against its peer:
+# the same window made of the toolkit's own controls in the same font, alternating in one run under
+# Xvfb and openbox. `startup.sh` measures the Linux build; `startup.sh windows` measures morvane.exe
+# under Wine. SHOTS=dir keeps a screenshot of each window there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 platform="${1:-linux}"
@@ -17,46 +18,56 @@ if [ "$platform" = windows ]; then
   trap 'stop_wine_session; stop_x_session; rm -rf "$work"' EXIT
   launcher=wine
   program="$root/build/windows/src/morvane.exe"
-  bare="$root/build/windows/bench/bare_win32_window.exe"
+  peer="$root/build/windows/bench/bare_win32_window.exe"
   ls -l "$program" | awk '{printf "morvane.exe: %d bytes (%.2f MiB)\n", $5, $5 / 1048576}'
 else
   program="$root/build/bench/src/morvane"
-  bare="$root/build/bench/bench/bare_qt_window"
+  peer="$root/build/bench/bench/bare_qt_window"
 fi
 cp "$root/examples/c5ee.ini" "$work/"
 cd "$work"
 
+command_line() { tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | sed 's/ *$//'; }
+
 # Prints "milliseconds peak-kilobytes" for one start of the command until its window is visible.
+# The memory is that of the process that owns the window: under Wine the process started here is
+# only the launcher, and the program runs in a process of its own.
 measure() {
   local title="$1"
   shift
-  local begin end pid
+  local begin end pid window owner peak
   begin=$(date +%s%N)
   $launcher "$@" >/dev/null 2>&1 &
   pid=$!
-  wait_for_window "$title" >/dev/null
+  window=$(wait_for_window "$title")
   end=$(date +%s%N)
-  local peak
-  peak=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-  kill "$pid" 2>/dev/null || true
+  owner=$(xdotool getwindowpid "$window")
+  peak=$(awk '/VmHWM/ {print $2}' "/proc/$owner/status" 2>/dev/null || echo 0)
+  if [ -n "${SHOTS:-}" ]; then
+    mkdir -p "$SHOTS"
+    sleep 1  # the window is on the screen before it has painted itself
+    import -frame -window "$window" "$SHOTS/$platform-$title.png"
+  fi
+  echo "$title: measured $(command_line "$owner"), started as $(command_line "$pid")" >>"$work/owners"
+  kill "$owner" "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   [ "$platform" = windows ] && wineserver -w
   echo "$(((end - begin) / 1000000)) ${peak:-0}"
 }
 
-read -r width height < <(echo 249 156)
 for _ in $(seq "$rounds"); do
   echo "morvane $(measure Morvane "$program")" >>"$work/samples"
-  echo "bare $(measure Bare "$bare" "$width" "$height")" >>"$work/samples"
+  echo "peer $(measure Bare "$peer")" >>"$work/samples"
 done
+sort -u "$work/owners"
 python3 - "$work/samples" <<'PY'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1])]
 def median(name, column):
     return statistics.median(float(r[column]) for r in rows if r[0] == name)
-ms, bare_ms = median("morvane", 1), median("bare", 1)
-kb, bare_kb = median("morvane", 2), median("bare", 2)
-print(f"start to visible window: morvane {ms:.0f} ms, bare window {bare_ms:.0f} ms, overhead {100 * (ms / bare_ms - 1):+.0f} %")
-if kb and bare_kb:
-    print(f"peak memory by then:     morvane {kb / 1024:.1f} MiB, bare window {bare_kb / 1024:.1f} MiB, overhead {100 * (kb / bare_kb - 1):+.0f} %")
+ms, peer_ms = median("morvane", 1), median("peer", 1)
+kb, peer_kb = median("morvane", 2), median("peer", 2)
+print(f"start to visible window: morvane {ms:.0f} ms, peer {peer_ms:.0f} ms, {ms / peer_ms:.2f}x")
+if kb and peer_kb:
+    print(f"peak memory by then:     morvane {kb / 1024:.1f} MiB, peer {peer_kb / 1024:.1f} MiB, {kb / peer_kb:.2f}x")
 PY

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/scratch_directory.h"
+#include "support/sparse_file.h"
 
 namespace morvane::files {
 namespace {
@@ -66,11 +67,11 @@ TEST(FileRead, TellsMissingUnreadableAndTooLargeApart) {
 
     // Sparse: the size alone must be refused, before any memory is taken for it.
     WriteBytes("huge.ini", "[Fieldbox]\r\nxpos=1\r\n");
-    fs::resize_file("huge.ini", std::uint64_t{64} << 30);
+    ASSERT_TRUE(morvane::testing::ResizeSparse("huge.ini", std::uint64_t{64} << 30));
     const FileRead huge = ReadRegularFile("huge.ini");
     EXPECT_EQ(huge.status, ReadStatus::TooLarge);
     EXPECT_EQ(huge.reason, "the file is 64.0 GiB, more than the 1 GiB that Morvane reads");
-    fs::resize_file("huge.ini", kMaxFileBytes + 1);
+    ASSERT_TRUE(morvane::testing::ResizeSparse("huge.ini", kMaxFileBytes + 1));
     EXPECT_EQ(ReadRegularFile("huge.ini", ReadMethod::Copy).status, ReadStatus::TooLarge);
 }
 

@@ -14,6 +14,7 @@
 #include "profile/text_encoding.h"
 #include "store/position_store.h"
 #include "support/scratch_directory.h"
+#include "support/sparse_file.h"
 
 namespace morvane {
 namespace {
@@ -166,7 +167,7 @@ TEST(HostileFiles, AFileBeyondTheSizeLimitReadsAsNoValuesAndIsNeverSaved) {
     const std::uint64_t size = std::uint64_t{64} << 30;
     for (const fs::path& file : {fs::path("c5ee.ini"), dir.windowsDirectory() / "morvane.INI"}) {
         WriteBytes(file, head);
-        fs::resize_file(file, size);
+        ASSERT_TRUE(testing::ResizeSparse(file, size)) << file;
     }
     ErrorReporter errors;
     SettingsManager settings;

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "profile/profile_path.h"
+#include "support/large_text.h"
 #include "support/scratch_directory.h"
 
 namespace morvane::profile {
@@ -72,7 +73,8 @@ TEST_F(Profile, LargeFilesAreReadAndWrittenLikeSmallOnes) {
     WriteBytes("c5ee.ini", filler + "[Fieldbox]\nxpos=12\n[Last]\nk=v");
     EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "12");
     ASSERT_TRUE(WriteOne("Fieldbox", "ypos", "7"));
-    EXPECT_EQ(ReadBytes("c5ee.ini"), filler + "[Fieldbox]\nxpos=12\nypos=7\n[Last]\nk=v");
+    EXPECT_PRED_FORMAT2(morvane::testing::SameText,
+                        filler + "[Fieldbox]\nxpos=12\nypos=7\n[Last]\nk=v", ReadBytes("c5ee.ini"));
 }
 
 TEST_F(Profile, NamesResolveAgainstTheCurrentOrTheWindowsDirectory) {
