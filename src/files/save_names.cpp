@@ -9,7 +9,9 @@
 namespace morvane::files {
 
 std::string TemporaryPrefix(const NativePath& target) {
-    return "." + std::string(target.filename()) + ".morvane-";
+    std::string prefix(".");
+    prefix.append(target.filename()).append(".morvane-");
+    return prefix;
 }
 
 std::string WritingSuffix(std::string_view id) { return "writing-" + std::string(id); }
