@@ -1,6 +1,7 @@
 // The OS file calls behind the profile service: find a file, read it, save it safely.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,6 +73,11 @@ std::optional<FileStamp> CurrentStamp(const NativePath& path);
 // read, is read again once the save is done; after about two seconds of a save that does not end,
 // the bytes are those that its journal proves the file had before it.
 FileRead ReadSettledFile(const NativePath& path, ReadMethod method = ReadMethod::MapLargeFiles);
+
+// Waits, doing nothing, and tells the time since some fixed moment that no clock change moves: the
+// system's own calls, which on Windows bring no threads library along.
+void Pause(std::chrono::milliseconds time);
+std::chrono::milliseconds Now();
 
 // The directory that a bare settings file name denotes (created when missing).
 NativePath WindowsDirectory();

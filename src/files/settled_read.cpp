@@ -1,14 +1,11 @@
 // A read that no save running meanwhile can tear: the same policy on every system, over each
 // system's own look at the file and its journals.
 #include <chrono>
-#include <thread>
 
 #include "files/file_system.h"
 
 namespace morvane::files {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A save in place takes milliseconds; one that holds its journal this long is stuck or stopped.
 constexpr auto kLongestWait = std::chrono::seconds(2);
@@ -36,7 +33,7 @@ FileRead AsBeforeTheSave(FileRead read, const SaveJournal& journal) {
 }  // namespace
 
 FileRead ReadSettledFile(const NativePath& path, ReadMethod method) {
-    const Clock::time_point deadline = Clock::now() + kLongestWait;
+    const std::chrono::milliseconds deadline = Now() + kLongestWait;
     for (;;) {
         RecoverInterruptedSave(path);
         FileRead read = ReadRegularFile(path, method);
@@ -44,13 +41,13 @@ FileRead ReadSettledFile(const NativePath& path, ReadMethod method) {
         if (!running && (read.status != ReadStatus::Read || CurrentStamp(path) == read.stamp)) {
             return read;
         }
-        if (Clock::now() >= deadline) {
+        if (Now() >= deadline) {
             if (running && read.status == ReadStatus::Read) {
                 return AsBeforeTheSave(std::move(read), *running);
             }
             return read;
         }
-        std::this_thread::sleep_for(kPause);
+        Pause(kPause);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "files/posix/system_file.h"
 #include "files/reasons.h"
@@ -75,6 +76,13 @@ std::vector<std::string> NamesIn(const NativePath& folder) {
         names.push_back(it->path().filename().string());
     }
     return names;
+}
+
+void Pause(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+
+std::chrono::milliseconds Now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
 }
 
 void CreateDirectories(const NativePath& folder) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "files/file_system.h"
@@ -266,12 +265,11 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     }
     // A journal in the way may be one that a start holds for a moment, or one a save left as it
     // ended: put right and tried again; one that a running save holds is waited for, a while.
-    const auto deadline = std::chrono::steady_clock::now() + kJournalWait;
+    const auto deadline = Now() + kJournalWait;
     while ((error = WriteJournal(journalFile, target, st, journal, journalBytes, why)) &&
-           (error == EEXIST || error == EAGAIN) && why.empty() &&
-           std::chrono::steady_clock::now() < deadline) {
+           (error == EEXIST || error == EAGAIN) && why.empty() && Now() < deadline) {
         ReplayJournals(target);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Pause(std::chrono::milliseconds(10));
     }
     if (error) {
         if (!why.empty()) return WriteResult::Failure(why);

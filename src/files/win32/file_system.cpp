@@ -26,6 +26,12 @@ NativePath StateDirectory() {
     return base / "Morvane";
 }
 
+void Pause(std::chrono::milliseconds time) { Sleep(static_cast<DWORD>(time.count())); }
+
+std::chrono::milliseconds Now() {
+    return std::chrono::milliseconds(static_cast<std::int64_t>(GetTickCount64()));
+}
+
 bool IsUsableName(std::string_view name) { return win32::IsWide(name); }
 
 std::optional<NativePath> AbsolutePath(std::string_view name, std::string& problem) {

@@ -144,12 +144,12 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
     // A journal in the way may be one that a save left as it ended: put right and tried again; one
     // that a running save holds is waited for, a while.
     const JournalBytes bytes = EncodeJournal(journal);
-    const auto deadline = std::chrono::steady_clock::now() + kJournalWait;
+    const auto deadline = Now() + kJournalWait;
     while ((error = WriteJournal(journalFile, target, identity, journalBeside, bytes, why)) ==
                ERROR_FILE_EXISTS &&
-           why.empty() && std::chrono::steady_clock::now() < deadline) {
+           why.empty() && Now() < deadline) {
         ReplayJournals(target);
-        Sleep(10);
+        Pause(std::chrono::milliseconds(10));
     }
     if (!why.empty()) return WriteResult::Failure(why);
     if (error == ERROR_FILE_EXISTS) return WriteResult::Failure(kSaveUnderWay);
