@@ -50,6 +50,13 @@ TEST(VirtualStoreCopy, OnlyFilesInTheSystemsFoldersAreRedirected) {
     }
     EXPECT_TRUE(VirtualStoreCopy("C:\\Windows\\morvane.INI", {folders.roots, {}}).empty())
         << "no store, no copy";
+    // A store that lies inside a virtualized folder: a file already in it has no copy of its own.
+    const VirtualizedFolders inside{{"C:\\ProgramData"}, "C:\\ProgramData\\VirtualStore"};
+    EXPECT_TRUE(
+        VirtualStoreCopy("C:\\ProgramData\\VirtualStore\\ProgramData\\IDE\\c5ee.ini", inside)
+            .empty());
+    EXPECT_EQ(VirtualStoreCopy("C:\\ProgramData\\IDE\\c5ee.ini", inside).utf8(),
+              "C:\\ProgramData\\VirtualStore\\ProgramData\\IDE\\c5ee.ini");
 }
 
 #ifdef _WIN32
