@@ -162,6 +162,18 @@ TEST_F(SaveIdentity, ADirectorysDefaultAclIsNotGivenToAFileWithout) {
     }
 }
 
+// A file that a save creates gets the mode that the user's umask leaves, as any new file does.
+TEST_F(SaveIdentity, ANewFileGetsTheModeTheUmaskLeaves) {
+    for (const mode_t mask : {022, 027, 077}) {
+        fs::remove("c5ee.ini");
+        const mode_t was = ::umask(mask);
+        const std::string saved = Save();
+        ::umask(was);
+        EXPECT_EQ(saved, "saved") << std::oct << mask;
+        EXPECT_EQ(Status("c5ee.ini").st_mode & 07777, 0666 & ~mask) << std::oct << mask;
+    }
+}
+
 TEST_F(SaveIdentity, BothHardLinksSeeTheNewBytes) {
     for (const User& user : kUsersToRunAs) {
         OwnWorkDirectory(user.uid, user.gid);

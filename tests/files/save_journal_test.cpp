@@ -586,20 +586,25 @@ TEST_F(SaveJournal, ASaveInPlaceKeepsSetIdBitsAndCapabilities) {
     fs::permissions(dir.path().parent_path(), fs::perms::all);
     ASSERT_EQ(::chown(".", kNobody, kNoGroup), 0);
     ASSERT_EQ(::chown("c5ee.ini", kNobody, kNoGroup), 0);
-    ASSERT_EQ(::chmod("c5ee.ini", 06775), 0);
-    const std::string saved = testing::RunAs(kNobody, kNoGroup, {kNoGroup}, [] {
-        const WriteResult result = Save();
-        return result ? std::string("saved") : result.reason;
-    });
-    EXPECT_EQ(saved, "saved");
-    struct stat st {};
-    ::stat("c5ee.ini", &st);
-    EXPECT_EQ(st.st_mode & 07777, 06775u);
-    EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
+    // Either bit alone is given back as well as both.
+    for (const mode_t mode : {06775, 04775, 02775}) {
+        WriteBytes("c5ee.ini", kOld);
+        ASSERT_EQ(::chmod("c5ee.ini", mode), 0);
+        const std::string saved = testing::RunAs(kNobody, kNoGroup, {kNoGroup}, [] {
+            const WriteResult result = Save();
+            return result ? std::string("saved") : result.reason;
+        });
+        EXPECT_EQ(saved, "saved") << std::oct << mode;
+        struct stat st {};
+        ::stat("c5ee.ini", &st);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(ReadBytes("c5ee.ini"), kNew) << std::oct << mode;
+    }
 
     // Version 2 capabilities: effective, CAP_NET_BIND_SERVICE permitted.
     const unsigned char capability[20] = {1, 0, 0, 2, 0, 4};
     WriteBytes("c5ee.ini", kOld);
+    ASSERT_EQ(::chmod("c5ee.ini", 06775), 0);
     if (::setxattr("c5ee.ini", "security.capability", capability, sizeof capability, 0) != 0) {
         GTEST_SKIP() << "this file system keeps no file capabilities";
     }
@@ -608,6 +613,7 @@ TEST_F(SaveJournal, ASaveInPlaceKeepsSetIdBitsAndCapabilities) {
     EXPECT_EQ(::getxattr("c5ee.ini", "security.capability", after, sizeof after),
               static_cast<ssize_t>(sizeof after));
     EXPECT_EQ(std::string(after, after + 20), std::string(capability, capability + 20));
+    struct stat st {};
     ::stat("c5ee.ini", &st);
     EXPECT_EQ(st.st_mode & 07777, 06775u);
     EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);

@@ -348,4 +348,3 @@ int StrippedByWrites::Restore(int fd) const {
 
 }  // namespace morvane::files::posix
 
-namespace morvane::files {}  // namespace morvane::files
