@@ -223,8 +223,12 @@ void Win32Backend::setControlText(int number, std::string_view text, Selection s
                  static_cast<LPARAM>(selection.caret));
 }
 
-void Win32Backend::setFocus(int number) {
+void Win32Backend::setFocus(int number, FocusReason reason) {
     focused_ = number;
+    // Windows hides focus rectangles until the keyboard is used; a focus moved by a key shows them.
+    if (reason == FocusReason::Keyboard && window_) {
+        SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    }
     if (HWND hwnd = control(number)) SetFocus(hwnd);
 }
 
@@ -242,6 +246,16 @@ void Win32Backend::startTimer(int ms) {
 }
 
 void Win32Backend::stopTimer() { KillTimer(window_, kRepeatTimer); }
+
+// The performance counter, to the millisecond: GetTickCount's steps of 10 to 16 ms would blur the
+// 50 ms of the arrow's repeat.
+std::int64_t Win32Backend::clockMs() {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return now.QuadPart / (frequency.QuadPart / 1000);
+}
 
 void Win32Backend::waitForInput(InputSink& sink) {
     sink_ = &sink;
@@ -265,6 +279,9 @@ void Win32Backend::setClipboardText(std::string_view text) { WriteClipboardText(
 
 }  // namespace win32
 
-std::unique_ptr<Backend> CreatePlatformBackend() { return std::make_unique<win32::Win32Backend>(); }
+// A Windows program always has its desktop: there is no display to miss.
+std::unique_ptr<Backend> CreatePlatformBackend(NoDisplay) {
+    return std::make_unique<win32::Win32Backend>();
+}
 
 }  // namespace morvane
