@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <filesystem>
 
@@ -222,6 +224,36 @@ TEST_F(QtFrontEnd, InputMethodTextGoesThroughTheCoreAndDropsAreRefused) {
     RunMain();
     EXPECT_EQ(ReadBytes("c5ee.ini"),
               "[Fieldbox]\r\nxpos=-7\r\nypos=20\r\nwidth=300\r\nheight=400\r\n");
+}
+
+// Tab to a button shows its focus frame in every style Qt has here: its picture changes. A click
+// that moves the focus away takes the window out of keyboard mode, as Qt's own would.
+TEST_F(QtFrontEnd, ButtonsShowTheKeyboardFocusInEveryStyle) {
+    const QString original = QApplication::style()->name();
+    for (const QString& style : QStyleFactory::keys()) {
+        SCOPED_TRACE(style.toStdString());
+        QApplication::setStyle(style);
+        const ScratchDirectory fresh;
+        WriteBytes("c5ee.ini", kFour);
+        const auto picture = [&](int number) { return backend.control(number)->grab().toImage(); };
+        QImage cancel;
+        QImage save;
+        person.then([&] {
+            cancel = picture(control::kCancel);
+            save = picture(control::kSave);
+            for (int i = 0; i < 4; ++i) Key(Qt::Key_Tab);
+            EXPECT_EQ(Focused(), backend.control(control::kCancel));
+            EXPECT_NE(picture(control::kCancel), cancel) << "Cancel shows the focus";
+            Key(Qt::Key_Tab);
+            EXPECT_EQ(Focused(), backend.control(control::kSave));
+            EXPECT_NE(picture(control::kSave), save) << "Save shows the focus";
+            EXPECT_EQ(picture(control::kCancel), cancel) << "and Cancel no longer does";
+            QTest::mouseClick(Field(control::kXpos), Qt::LeftButton);
+            Key(Qt::Key_Escape);
+        });
+        RunMain();
+    }
+    QApplication::setStyle(original);
 }
 
 TEST_F(QtFrontEnd, ADoubleClickSelectsTheNumberNotTheBlanks) {
