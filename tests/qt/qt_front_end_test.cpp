@@ -2,6 +2,8 @@
 // geometry against the core's rectangles, timing, the native dialog, input methods and drops.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -254,6 +256,52 @@ TEST_F(QtFrontEnd, ButtonsShowTheKeyboardFocusInEveryStyle) {
         RunMain();
     }
     QApplication::setStyle(original);
+}
+
+// The accessibility tree from the window down: a dialog, fields that are focusable spin boxes with
+// a value and the prompt's name, and nothing without a role or a name of its own.
+TEST_F(QtFrontEnd, AssistiveTechnologySeesADialogWithFocusableValuedFields) {
+    WriteBytes("c5ee.ini",
+               "[Fieldbox]\r\nxpos=-2147483648\r\nypos=20\r\nwidth=1024\r\nheight=4\r\n");
+    person.then([&] {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(backend.window());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->role(), QAccessible::Dialog);
+        EXPECT_EQ(window->text(QAccessible::Name), "Morvane");
+        const struct {
+            int control;
+            const char* name;
+            qlonglong value;
+        } fields[] = {{control::kXpos, "Fieldbox X position:", -2147483648LL},
+                      {control::kYpos, "Fieldbox Y position:", 20},
+                      {control::kWidth, "Fieldbox Width:", 1024},
+                      {control::kHeight, "Fieldbox Height:", 4}};
+        for (const auto& f : fields) {
+            SCOPED_TRACE(f.name);
+            QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Field(f.control));
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->role(), QAccessible::SpinBox);
+            EXPECT_EQ(field->text(QAccessible::Name), f.name);
+            EXPECT_TRUE(field->state().focusable);
+            EXPECT_EQ(field->state().focused, f.control == control::kXpos);
+            EXPECT_EQ(field->parent()->object(), backend.window());
+            EXPECT_EQ(field->childCount(), 0) << "the arrows are not in the tree";
+            QAccessibleValueInterface* value = field->valueInterface();
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(value->currentValue().toLongLong(), f.value);
+            EXPECT_EQ(value->minimumValue().toLongLong(), -2147483648LL);
+            EXPECT_EQ(value->maximumValue().toLongLong(), 2147483647LL);
+        }
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* child = window->child(i);
+            const bool unnamedFiller =
+                child->role() == QAccessible::Client && child->text(QAccessible::Name).isEmpty();
+            const bool panel = child->object() == backend.control(control::kPanel);
+            EXPECT_TRUE(panel || !unnamedFiller) << child->object()->objectName().toStdString();
+        }
+        Key(Qt::Key_Escape);
+    });
+    RunMain();
 }
 
 TEST_F(QtFrontEnd, ADoubleClickSelectsTheNumberNotTheBlanks) {

@@ -34,6 +34,7 @@ namespace morvane {
 namespace qt {
 
 QtBackend::QtBackend() {
+    InstallAccessibility();
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (sink_) sink_->timerElapsed();
