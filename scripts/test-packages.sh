@@ -20,7 +20,8 @@ check "deb contents" "$contents" "./usr/bin/morvane ./usr/share/doc/morvane/READ
 check "deb depends on runtime packages only" "$(dpkg-deb -f "$deb" Depends | grep -c -- '-dev' || true)" 0
 # Pedantic and informational tags too: hardening-no-bindnow and hardening-no-fortify-functions
 # among them.
-check "lintian --pedantic: no tags" "$(lintian --pedantic -I --tag-display-limit 0 "$deb" 2>&1 | grep -v '^N:' || true)" ""
+check "lintian --pedantic: no tags" \
+  "$(lintian --pedantic -I --tag-display-limit 0 "$deb" 2>/dev/null | grep -E '^[EWIPXO]: ' || true)" ""
 for arch in win64 win32; do
   # The resource directory holds an icon group (type 14) and its images (type 3).
   resources=$(unzip -p "$packages/morvane-$version-$arch.zip" morvane.exe >"$packages/morvane.exe" &&

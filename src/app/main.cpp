@@ -11,8 +11,11 @@
 
 namespace {
 
+// Plain writes, no printf: formatting would bring a quarter of the Windows exe along.
 [[noreturn]] void NoDisplay(const std::string& reason) {
-    std::fprintf(stderr, "morvane: cannot open the display: %s\n", reason.c_str());
+    std::fputs("morvane: cannot open the display: ", stderr);
+    std::fputs(reason.c_str(), stderr);
+    std::fputc('\n', stderr);
     std::fflush(stderr);
     std::_Exit(1);
 }
@@ -28,13 +31,20 @@ constexpr const char* kUsage =
     "\n"
     "See morvane(1).\n";
 
-// The answer to --help or --version, when one of them is given; other arguments are ignored.
-const char* Answer(int argc, char** argv) {
+// Answers --help or --version when one of them is given, and says whether it did; other
+// arguments are ignored.
+bool Answered(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) return kUsage;
-        if (std::strcmp(argv[i], "--version") == 0) return "morvane " MORVANE_VERSION "\n";
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("morvane %s\n", MORVANE_VERSION);
+            return true;
+        }
     }
-    return nullptr;
+    return false;
 }
 #endif
 
@@ -44,10 +54,7 @@ const char* Answer(int argc, char** argv) {
 int main() {
 #else
 int main(int argc, char** argv) {
-    if (const char* answer = Answer(argc, argv)) {
-        std::fputs(answer, stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
+    if (Answered(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
 #endif
     const auto backend = morvane::CreatePlatformBackend(&NoDisplay);
     morvane::ErrorReporter errors;
