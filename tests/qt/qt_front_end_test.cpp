@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
@@ -299,6 +300,30 @@ TEST_F(QtFrontEnd, AssistiveTechnologySeesADialogWithFocusableValuedFields) {
             const bool panel = child->object() == backend.control(control::kPanel);
             EXPECT_TRUE(panel || !unnamedFiller) << child->object()->objectName().toStdString();
         }
+        Key(Qt::Key_Escape);
+    });
+    RunMain();
+}
+
+// The lowest value fills all 14 positions of the picture: it shows whole, from its sign to its
+// last digit, with the caret at either end, so no part of it is scrolled out of view.
+TEST_F(QtFrontEnd, TheLowestValueShowsWhole) {
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=-2147483648\r\nypos=20\r\nwidth=1\r\nheight=4\r\n");
+    person.then([&] {
+        SCOPED_TRACE(::testing::Message()
+                     << 96 * QGuiApplication::primaryScreen()->devicePixelRatio() << " DPI");
+        QLineEdit* field = Field(control::kXpos);
+        const QString text = field->text();
+        const auto caretAt = [&](int position) {
+            field->setCursorPosition(position);
+            field->grab();  // the field scrolls its text as it paints
+            return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        };
+        const int start = caretAt(0);
+        const int end = caretAt(static_cast<int>(text.size()));
+        EXPECT_EQ(end - start, field->fontMetrics().horizontalAdvance(text))
+            << "with the caret at the end the sign scrolls away: " << text.toStdString();
+        EXPECT_EQ(caretAt(0), start) << "and back";
         Key(Qt::Key_Escape);
     });
     RunMain();

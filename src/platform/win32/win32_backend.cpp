@@ -101,10 +101,13 @@ void Win32Backend::createWindow(const NativeWindow& native) {
                 break;
             case ControlKind::SpinBox: {
                 const bool right = c.justify == Justify::Right;
-                hwnd = CreateWindowExW(0, L"EDIT", Widen(c.text).c_str(),
-                                       WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL |
-                                           (right ? ES_RIGHT : ES_LEFT),
-                                       0, 0, 0, 0, window_, id, instance_, nullptr);
+                // A one-pixel edge outside the client area, not WS_BORDER: the edit control keeps
+                // a blank pixel inside a border of its own, and the lowest value, which fills
+                // the picture, needs that pixel wherever MS Sans Serif is not the bitmap font.
+                hwnd = CreateWindowExW(
+                    WS_EX_STATICEDGE, L"EDIT", Widen(c.text).c_str(),
+                    WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | (right ? ES_RIGHT : ES_LEFT), 0, 0, 0,
+                    0, window_, id, instance_, nullptr);
                 for (const int direction : {+1, -1}) {
                     const int number = c.number;
                     auto button = std::make_unique<ArrowButton>(
@@ -144,9 +147,11 @@ void Win32Backend::place(const NativeControl& c) {
     MoveWindow(hwnd, r.x, r.y, r.width, r.height, FALSE);
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     if (c.kind != ControlKind::SpinBox) return;
-    // After the font, which sets an edit control's margins back to the font's own.
+    // After the font, which sets an edit control's margins back to the font's own: both are set,
+    // since a TrueType font's own margin on the far side (5 pixels at 96 DPI) would leave the
+    // lowest value, which fills the picture, without the room it needs.
     const bool right = c.justify == Justify::Right;
-    SendMessageW(hwnd, EM_SETMARGINS, right ? EC_RIGHTMARGIN : EC_LEFTMARGIN,
+    SendMessageW(hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                  right ? MAKELPARAM(0, c.layout.textIndent) : MAKELPARAM(c.layout.textIndent, 0));
     const auto [first, last] = arrows_.equal_range(c.number);
     for (auto it = first; it != last; ++it) {
