@@ -41,8 +41,16 @@ else()
     VERBATIM)
   add_custom_target(package_documents ALL DEPENDS morvane.1.gz changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/morvane.1.gz DESTINATION share/man/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION share/lintian/overrides
+          RENAME morvane)
+  # The compilers' notes in .comment are of no use in a package; Debian's own tools drop them too.
+  install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/morvane\")")
+  # The project's README.md links to pictures and documents that are not installed: the package
+  # has a plain-text README of its own.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/README ${PROJECT_BINARY_DIR}/README @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
-                ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${doc})
+                ${PROJECT_BINARY_DIR}/README DESTINATION ${doc})
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

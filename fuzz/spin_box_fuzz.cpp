@@ -39,16 +39,28 @@ bool Shown(const std::string& text, long long& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using morvane::Key;
+    using morvane::KeyPress;
     std::int32_t bound = 0;
     morvane::NumericSpinBox box(bound);
     Clip clip;
     box.enter();
-    const Key keys[] = {Key::Backspace, Key::Delete, Key::Left, Key::Right, Key::Home,
-                        Key::End,       Key::Copy,   Key::Cut,  Key::Paste, Key::Enter};
+    const auto ctrl = [](char32_t letter) {
+        return KeyPress{Key::Character, letter, morvane::kControl};
+    };
+    const KeyPress keys[] = {{Key::Backspace},
+                             {Key::Delete},
+                             {Key::Left, 0, morvane::kShift},
+                             {Key::Right},
+                             {Key::Home, 0, morvane::kShift},
+                             {Key::End},
+                             ctrl(U'c'),
+                             ctrl(U'x'),
+                             ctrl(U'v'),
+                             ctrl(U'a')};
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t b = data[i];
         if (b < 10) {
-            box.key({keys[b]}, clip);
+            box.key(keys[b], clip);
         } else if (b < 14) {
             box.step(b < 12 ? +1 : -1);
         } else if (b == 14) {

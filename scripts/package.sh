@@ -6,7 +6,12 @@ cd "$root"
 scripts/install-deps.sh
 out="$root/build/packages"
 mkdir -p "$out"
-cmake --preset release >/dev/null
+# The Debian package's binary is built with Debian's hardening: fortified functions, the stack
+# protector, full RELRO and immediate binding.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake --preset release \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build --preset release
 (cd build/release && cpack -B "$out" >/dev/null)
 cmake --preset windows >/dev/null

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the crash, fault, hostile-file and fuzz harnesses and writes what they report into the
-# README's robustness section. `scripts/robustness-figures.sh 600` fuzzes 10 minutes per target.
+# figures of docs/robustness.md. `scripts/robustness-figures.sh 600` fuzzes 10 minutes per target.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -16,8 +16,8 @@ python3 - "$figures" "$(date -u +%Y-%m-%d)" <<'PY'
 import re, sys
 lines = open(sys.argv[1]).read().strip()
 section = f"<!-- robustness figures -->\nFrom the run of {sys.argv[2]} (`scripts/robustness-figures.sh`):\n\n{lines}\n<!-- end -->"
-readme = open("README.md").read()
+readme = open("docs/robustness.md").read()
 readme = re.sub(r"<!-- robustness figures -->.*?<!-- end -->", lambda m: section, readme, flags=re.S)
-open("README.md", "w").write(readme)
+open("docs/robustness.md", "w").write(readme)
 PY
-sed -n '/<!-- robustness figures -->/,/<!-- end -->/p' README.md
+sed -n '/<!-- robustness figures -->/,/<!-- end -->/p' docs/robustness.md

@@ -16,9 +16,20 @@ check() {
 }
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort | tr '\n' ' ')
-check "deb contents" "$contents" "./usr/bin/morvane ./usr/share/doc/morvane/README.md ./usr/share/doc/morvane/changelog.gz ./usr/share/doc/morvane/copyright ./usr/share/man/man1/morvane.1.gz "
+check "deb contents" "$contents" "./usr/bin/morvane ./usr/share/doc/morvane/README ./usr/share/doc/morvane/changelog.gz ./usr/share/doc/morvane/copyright ./usr/share/lintian/overrides/morvane ./usr/share/man/man1/morvane.1.gz "
 check "deb depends on runtime packages only" "$(dpkg-deb -f "$deb" Depends | grep -c -- '-dev' || true)" 0
-check "lintian: no errors or warnings" "$(lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep -c '^[EW]:' || true)" 0
+# Pedantic and informational tags too: hardening-no-bindnow and hardening-no-fortify-functions
+# among them.
+check "lintian --pedantic: no tags" \
+  "$(lintian --pedantic -I --tag-display-limit 0 "$deb" 2>/dev/null | grep -E '^[EWIPXO]: ' || true)" ""
+for arch in win64 win32; do
+  # The resource directory holds an icon group (type 14) and its images (type 3).
+  resources=$(unzip -p "$packages/morvane-$version-$arch.zip" morvane.exe >"$packages/morvane.exe" &&
+    x86_64-w64-mingw32-objdump -p "$packages/morvane.exe" |
+    grep -c -E '^[0-9a-f]{3}   Entry: ID: 0x0000(03|0e),' || true)
+  check "$arch morvane.exe carries its icon" "$((resources >= 2))" 1
+  rm -f "$packages/morvane.exe"
+done
 for arch in win64 win32; do
   check "$arch zip contents" "$(unzip -Z1 "$packages/morvane-$version-$arch.zip" | sort | tr '\n' ' ')" \
     "LICENSE.txt README.txt morvane.exe "
@@ -29,6 +40,8 @@ for arch in win64 win32; do
   exe_size=$(unzip -p "$packages/morvane-$version-$arch.zip" morvane.exe | wc -c)
   check "$arch morvane.exe of $exe_size bytes is at most $exe_limit" "$((exe_size <= exe_limit))" 1
 done
+check "README.txt says that Program Files needs administrator rights" \
+  "$(unzip -p "$packages/morvane-$version-win64.zip" README.txt | grep -c 'administrator rights' || true)" 1
 check "README.txt has CRLF line endings" \
   "$(unzip -p "$packages/morvane-$version-win64.zip" README.txt | grep -c $'[^\r]$' || true)" 0
 

@@ -8,7 +8,7 @@
 // Call order. The core calls, for one window:
 //   1. measureFont, then textWidth for each text it lays out, desktop and outerSize;
 //   2. createWindow once: the window and every control exist from now on, hidden;
-//   3. any number of setControlText, setFocus, showMessage, startTimer and stopTimer, and after
+//   3. any number of setControlText, setFocus, showMessage, startTimer, stopTimer and clockMs, and after
 //      showWindow also windowFrame;
 //   4. showWindow once, then moveWindow at most once when the outer size it reported differs from
 //      the one that outerSize gave;
@@ -28,7 +28,8 @@
 // front-end whose toolkit scales by itself (Qt) never reports scaleChanged.
 //
 // Focus. The core owns the focus: it decides which control has it, moves it on Tab, on a click and
-// on an arrow, and tells the backend through setFocus. A front-end never moves the focus by itself
+// on an arrow, and tells the backend through setFocus, saying how it moved, so that a front-end
+// shows the focus as its platform does after a key or after a click. A front-end never moves the focus by itself
 // (no native tab stops, no focus on click) and reports keys for the control that the core focused.
 //
 // What a front-end never decides: what a key or character means (it reports keys and passes
@@ -43,6 +44,7 @@
 // only on destroyWindow).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,9 @@
 namespace morvane {
 
 enum class StockIcon { Hand, Exclamation };
+
+// What moved the focus: a key (Tab), the pointer, or the program itself (the first focus).
+enum class FocusReason { Program, Keyboard, Pointer };
 
 struct MessageDialog {
     std::string caption;
@@ -98,6 +103,9 @@ public:
     virtual void doubleClicked(int control, int index) = 0;
     virtual void arrowPressed(int control, int direction) = 0;  // +1 the upper arrow, -1 the lower
     virtual void arrowReleased() = 0;
+    // The wheel turned over a field, in the units that both Qt and Win32 give: 120 a notch, more
+    // than 0 away from the person.
+    virtual void wheelTurned(int control, int delta) = 0;
     virtual void buttonPressed(int control) = 0;
     virtual void closeRequested() = 0;
     virtual void timerElapsed() = 0;
@@ -125,12 +133,14 @@ public:
     virtual ScreenRect windowFrame() = 0;
     virtual void destroyWindow() = 0;
     virtual void setControlText(int control, std::string_view text, Selection selection) = 0;
-    virtual void setFocus(int control) = 0;
+    virtual void setFocus(int control, FocusReason reason) = 0;
     // Modal: returns when the person has dismissed the dialog.
     virtual void showMessage(const MessageDialog& dialog) = 0;
     virtual void beep() = 0;
     // One timerElapsed after `ms`; a new start replaces a pending one.
     virtual void startTimer(int ms) = 0;
+    // Milliseconds of a steady clock, for timing the repeats of a held arrow.
+    virtual std::int64_t clockMs() = 0;
     virtual void stopTimer() = 0;
     // Waits for native input and reports what came; the core calls it again until it has an event.
     virtual void waitForInput(InputSink& sink) = 0;

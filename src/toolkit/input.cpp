@@ -1,4 +1,5 @@
-// The character policy shared by every front-end, and the UTF-8 decoding of text that arrives whole.
+// The key table and the character policy shared by every front-end, and the UTF-8 decoding of text
+// that arrives whole.
 #include "toolkit/input.h"
 
 namespace morvane {
@@ -7,6 +8,34 @@ std::optional<KeyPress> TypedCharacter(char32_t character) {
     const bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
     if (control) return std::nullopt;
     return KeyPress{Key::Character, character};
+}
+
+EditCommand CommandOf(const KeyPress& press) {
+    const Modifiers held = press.held;
+    if (held.alt) return EditCommand::None;
+    switch (press.key) {
+        case Key::Character:
+            if (!held.control) return EditCommand::None;
+            switch (press.character) {
+                case U'c':
+                    return EditCommand::Copy;
+                case U'x':
+                    return EditCommand::Cut;
+                case U'v':
+                    return EditCommand::Paste;
+                case U'a':
+                    return EditCommand::SelectAll;
+                default:
+                    return EditCommand::None;
+            }
+        case Key::Insert:
+            if (held.shift) return EditCommand::Paste;
+            return held.control ? EditCommand::Copy : EditCommand::None;
+        case Key::Delete:
+            return held.shift && !held.control ? EditCommand::Cut : EditCommand::None;
+        default:
+            return EditCommand::None;
+    }
 }
 
 std::u32string DecodeUtf8(std::string_view text) {

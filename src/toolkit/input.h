@@ -7,10 +7,12 @@
 
 namespace morvane {
 
+// The keys a front-end reports, as they are on the keyboard; what they mean is decided here.
 enum class Key {
     Character,
     Backspace,
     Delete,
+    Insert,
     Left,
     Right,
     Home,
@@ -21,15 +23,34 @@ enum class Key {
     Tab,
     BackTab,
     Escape,
-    Copy,
-    Cut,
-    Paste,
 };
+
+// The modifier keys held with a key.
+struct Modifiers {
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+    bool operator==(const Modifiers&) const = default;
+};
+
+inline constexpr Modifiers kShift{.shift = true};
+inline constexpr Modifiers kControl{.control = true};
 
 struct KeyPress {
     Key key = Key::Character;
-    char32_t character = 0;  // for Key::Character: a Unicode code point
+    // For Key::Character: a Unicode code point. A letter key pressed with Ctrl comes as its small
+    // letter with `held.control`, since the character it types then is a control character.
+    char32_t character = 0;
+    Modifiers held = {};
 };
+
+// What a key asks of a text field besides typing and moving the caret.
+enum class EditCommand { None, Copy, Cut, Paste, SelectAll };
+
+// The one table of clipboard and selection keys, the same on every front-end: Ctrl+C, Ctrl+X,
+// Ctrl+V and Ctrl+A, and the alternates Ctrl+Insert (copy), Shift+Delete (cut) and Shift+Insert
+// (paste). Ctrl with Alt is AltGr on Windows, which types characters, so it is none of them.
+EditCommand CommandOf(const KeyPress& press);
 
 // Which typed characters reach a control: all but the control characters, which a front-end
 // reports as their key (Tab, Enter, Backspace, Esc) or not at all. The control decides the rest.

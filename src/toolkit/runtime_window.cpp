@@ -74,7 +74,8 @@ void RuntimeWindow::post(EventKind kind, int control) { queue_.push_back({kind, 
 void RuntimeWindow::select(int control) {
     const Control* target = find(control);
     if (!target) return;
-    moveFocus(target->declaration->takesFocus() ? control : nextTabStop(control, +1));
+    moveFocus(target->declaration->takesFocus() ? control : nextTabStop(control, +1),
+              FocusReason::Program);
 }
 
 void RuntimeWindow::display() {
@@ -123,8 +124,9 @@ int RuntimeWindow::nextTabStop(int control, int direction) const {
     return control;
 }
 
-void RuntimeWindow::moveFocus(int control) {
+void RuntimeWindow::moveFocus(int control, FocusReason reason) {
     if (control == focused_) return;
+    if (control != wheelControl_) wheelDelta_ = 0;
     if (Control* old = find(focused_); old && old->model) {
         const bool stored = old->model->leave();
         showText(*old);
@@ -135,7 +137,7 @@ void RuntimeWindow::moveFocus(int control) {
         now->model->enter();
         showText(*now);
     }
-    backend_.setFocus(control);
+    backend_.setFocus(control, reason);
 }
 
 void RuntimeWindow::showText(const Control& control) {
@@ -143,10 +145,10 @@ void RuntimeWindow::showText(const Control& control) {
                             control.model->selection());
 }
 
-void RuntimeWindow::stepControl(int control, int direction) {
+void RuntimeWindow::stepControl(int control, int direction, FocusReason reason) {
     Control* target = find(control);
     if (!target || !target->model) return;
-    moveFocus(control);
+    moveFocus(control, reason);
     const StepOutcome outcome = target->model->step(direction);
     showText(*target);
     if (outcome.stored) post(EventKind::Accepted, control);
@@ -160,7 +162,8 @@ void RuntimeWindow::keyPressed(int control, const KeyPress& press) {
             return;
         case Key::Tab:
         case Key::BackTab:
-            moveFocus(nextTabStop(focused_, press.key == Key::Tab ? +1 : -1));
+            moveFocus(nextTabStop(focused_, press.key == Key::Tab ? +1 : -1),
+                      FocusReason::Keyboard);
             return;
         default:
             break;
@@ -173,7 +176,7 @@ void RuntimeWindow::keyPressed(int control, const KeyPress& press) {
     }
     if (!target->model) return;
     if (press.key == Key::Up || press.key == Key::Down) {
-        stepControl(control, press.key == Key::Up ? +1 : -1);
+        stepControl(control, press.key == Key::Up ? +1 : -1, FocusReason::Keyboard);
         return;
     }
     switch (target->model->key(press, backend_)) {
@@ -198,7 +201,7 @@ void RuntimeWindow::textComposed(int control, std::string_view text) {
 int RuntimeWindow::focusAt(Control& control, int index) {
     if (control.declaration->number == focused_) return index;
     const int before = static_cast<int>(control.model->text().size());
-    moveFocus(control.declaration->number);
+    moveFocus(control.declaration->number, FocusReason::Pointer);
     // Focusing turns the shown text into the edit form: a right-justified text grows on the left,
     // so an index counted from the right keeps its character.
     if (control.declaration->justify == Justify::Left) return index;
@@ -228,9 +231,9 @@ void RuntimeWindow::doubleClicked(int control, int index) {
 }
 
 void RuntimeWindow::arrowPressed(int control, int direction) {
-    stepControl(control, direction);
-    heldArrow_ = Held{control, direction};
-    backend_.startTimer(kFirstRepeatMs);
+    stepControl(control, direction, FocusReason::Pointer);
+    heldArrow_ = Held{control, direction, backend_.clockMs(), 0};
+    scheduleRepeat();
 }
 
 void RuntimeWindow::arrowReleased() {
@@ -238,14 +241,43 @@ void RuntimeWindow::arrowReleased() {
     backend_.stopTimer();
 }
 
-void RuntimeWindow::timerElapsed() {
-    if (!heldArrow_) return;
-    stepControl(heldArrow_->control, heldArrow_->direction);
-    backend_.startTimer(kRepeatIntervalMs);
+void RuntimeWindow::scheduleRepeat() {
+    const std::int64_t due = heldArrow_->pressedAt + kFirstRepeatMs +
+                             std::int64_t{kRepeatIntervalMs} * heldArrow_->repeats;
+    const std::int64_t wait = std::max<std::int64_t>(0, due - backend_.clockMs());
+    backend_.startTimer(static_cast<int>(wait));
 }
 
+void RuntimeWindow::timerElapsed() {
+    if (!heldArrow_) return;
+    stepControl(heldArrow_->control, heldArrow_->direction, FocusReason::Pointer);
+    ++heldArrow_->repeats;
+    scheduleRepeat();
+}
+
+// One step a whole notch, as Up and Down step; a wheel that turns in finer steps adds them up. The
+// field turned over takes the focus at once, so that a part of a notch is forgotten once the focus
+// moves on.
+void RuntimeWindow::wheelTurned(int control, int delta) {
+    constexpr int kNotch = 120;
+    Control* target = find(control);
+    if (!target || !target->model || delta == 0) return;
+    moveFocus(control, FocusReason::Pointer);
+    // Far more than one turn gives: a flood of wheel events does not step on without end.
+    delta = std::clamp(delta, -16 * kNotch, 16 * kNotch);
+    if (control != wheelControl_ || (wheelDelta_ > 0) != (delta > 0)) wheelDelta_ = 0;
+    wheelControl_ = control;
+    wheelDelta_ += delta;
+    while (wheelDelta_ >= kNotch || wheelDelta_ <= -kNotch) {
+        const int direction = wheelDelta_ > 0 ? +1 : -1;
+        wheelDelta_ -= direction * kNotch;
+        stepControl(control, direction, FocusReason::Pointer);
+    }
+}
+
+// A click on a button, or the space bar on the button that has the focus already.
 void RuntimeWindow::buttonPressed(int control) {
-    moveFocus(control);
+    moveFocus(control, FocusReason::Pointer);
     post(EventKind::Accepted, control);
 }
 

@@ -56,6 +56,7 @@ private:
     void doubleClicked(int control, int index) override;
     void arrowPressed(int control, int direction) override;
     void arrowReleased() override;
+    void wheelTurned(int control, int delta) override;
     void buttonPressed(int control) override;
     void closeRequested() override;
     void timerElapsed() override;
@@ -64,9 +65,11 @@ private:
     // Measures the font and lays the window out; the native window that results.
     NativeWindow layOut();
     Control* find(int control);
-    void moveFocus(int control);
+    void moveFocus(int control, FocusReason reason);
     int nextTabStop(int control, int direction) const;
-    void stepControl(int control, int direction);
+    void stepControl(int control, int direction, FocusReason reason);
+    // The next repeat of the held arrow, timed from its press so that late ticks do not add up.
+    void scheduleRepeat();
     void showText(const Control& control);
     // Focuses a field that the pointer reached, and gives the index in the text it shows now.
     int focusAt(Control& control, int index);
@@ -86,8 +89,12 @@ private:
     struct Held {
         int control;
         int direction;
+        std::int64_t pressedAt;  // clockMs
+        int repeats;
     };
     std::optional<Held> heldArrow_;
+    int wheelControl_ = 0;
+    int wheelDelta_ = 0;  // turned over wheelControl_ and not yet a whole notch
 };
 
 }  // namespace morvane

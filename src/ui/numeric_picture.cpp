@@ -34,6 +34,34 @@ std::string EditPicture(std::uint64_t magnitude, bool negative) {
     return std::string(kPictureWidth - shown.size(), ' ') + shown;
 }
 
+bool InRange(std::uint64_t magnitude, bool negative) {
+    const std::uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;
+    return magnitude <= limit;
+}
+
+std::string FirstWholeNumber(std::string_view text) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto digitsFrom = [&](std::size_t at) {
+        std::size_t end = at;
+        while (end < text.size() && isDigit(text[end])) ++end;
+        return end - at;
+    };
+    std::size_t first = 0;
+    while (first < text.size() && !isDigit(text[first])) ++first;
+    if (first == text.size()) return {};
+    std::string keys;
+    if (first > 0 && (text[first - 1] == '-' || text[first - 1] == '+')) keys += text[first - 1];
+    const std::size_t group = digitsFrom(first);
+    keys += text.substr(first, group);
+    std::size_t at = first + group;
+    if (group > 3) return keys;
+    while (at < text.size() && text[at] == ',' && digitsFrom(at + 1) == 3) {
+        keys += text.substr(at + 1, 3);
+        at += 4;
+    }
+    return keys;
+}
+
 std::int32_t PictureValue(std::uint64_t magnitude, bool negative) {
     const long long value =
         negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace morvane {
 
@@ -25,5 +26,14 @@ std::string EditPicture(std::uint64_t magnitude, bool negative);
 
 // The value a picture stands for, held at the ends of the 32-bit range.
 std::int32_t PictureValue(std::uint64_t magnitude, bool negative);
+
+// Whether the number fits the 32-bit range: the most a typed digit may make of it.
+bool InRange(std::uint64_t magnitude, bool negative);
+
+// The first whole number in a text, as the keys that type it: a sign when one stands against its
+// first digit, then its digits. A "," belongs to the number only where the picture puts one, before
+// a group of three digits after a first group of one to three; anything else ends the number.
+// Empty when the text holds no digit.
+std::string FirstWholeNumber(std::string_view text);
 
 }  // namespace morvane

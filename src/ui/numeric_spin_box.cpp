@@ -86,9 +86,11 @@ void NumericSpinBox::place(Selection selection) {
     refresh();
 }
 
-void NumericSpinBox::moveCaret(int to) {
+void NumericSpinBox::moveCaret(int to) { moveCaret(to, false); }
+
+void NumericSpinBox::moveCaret(int to, bool extend) {
     const int caret = std::clamp(to, 0, static_cast<int>(text_.size()));
-    selection_ = {caret, caret};
+    selection_ = {extend ? selection_.anchor : caret, caret};
 }
 
 int NumericSpinBox::digitCount() const {
@@ -123,10 +125,19 @@ void NumericSpinBox::clearSelection() {
 }
 
 KeyOutcome NumericSpinBox::typeDigit(int digit) {
+    const std::uint64_t magnitude = magnitude_;
+    const bool negative = negative_;
+    const Selection selection = selection_;
+    const auto refuse = [&] {
+        magnitude_ = magnitude;
+        negative_ = negative;
+        selection_ = selection;
+        return KeyOutcome::Refused;
+    };
     if (!selection_.empty()) clearSelection();
     const int caret = selection_.caret;
     if (caret >= kPictureWidth) {
-        if (digitCount() >= kPictureDigits) return KeyOutcome::Refused;
+        if (digitCount() >= kPictureDigits) return refuse();
         magnitude_ = magnitude_ * 10 + static_cast<std::uint64_t>(digit);
     } else {
         int at = caret;
@@ -134,6 +145,7 @@ KeyOutcome NumericSpinBox::typeDigit(int digit) {
         setDigit(at, digit);
         moveCaret(at + 1);
     }
+    if (!InRange(magnitude_, negative_)) return refuse();
     refresh();
     return KeyOutcome::Taken;
 }
@@ -174,17 +186,27 @@ void NumericSpinBox::copySelection(Clipboard& clipboard) const {
     clipboard.setClipboardText(selected);
 }
 
-// Pasted text is typed: its digits and signs go in, everything else is passed over. A paste is never
-// refused; with nothing usable in it the text stays as it was.
+// The first whole number of the pasted text is typed, as its sign and digits; the rest is passed
+// over, and text without a number leaves the field as it was. A number that typing would not take
+// whole is refused whole: the field stays as it was and the paste beeps.
 KeyOutcome NumericSpinBox::paste(Clipboard& clipboard) {
     std::string pasted = clipboard.clipboardText();
     if (pasted.size() > kClipboardTextLimit) pasted.resize(kClipboardTextLimit);
-    const auto usable = [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'; };
-    if (std::none_of(pasted.begin(), pasted.end(), usable)) return KeyOutcome::Taken;
+    const std::string keys = FirstWholeNumber(pasted);
+    if (keys.empty()) return KeyOutcome::Taken;
+    const std::uint64_t magnitude = magnitude_;
+    const bool negative = negative_;
+    const Selection selection = selection_;
     if (!selection_.empty()) clearSelection();
-    for (char c : pasted) {
-        if (c >= '0' && c <= '9') typeDigit(c - '0');
-        if (c == '-' || c == '+') setSign(c == '-');
+    for (char c : keys) {
+        if (c == '-' || c == '+') {
+            setSign(c == '-');
+        } else if (typeDigit(c - '0') == KeyOutcome::Refused) {
+            magnitude_ = magnitude;
+            negative_ = negative;
+            selection_ = selection;
+            return KeyOutcome::Refused;
+        }
     }
     return KeyOutcome::Taken;
 }
@@ -204,34 +226,60 @@ KeyOutcome NumericSpinBox::key(const KeyPress& press, Clipboard& clipboard) {
     return outcome;
 }
 
+// Left and Right take the caret to the selection's end on their side; with Shift they move the
+// caret alone, and the selection grows or shrinks from its fixed end.
+KeyOutcome NumericSpinBox::moveKey(Key key, bool extend) {
+    const int from = std::min(selection_.anchor, selection_.caret);
+    const int to = std::max(selection_.anchor, selection_.caret);
+    const bool collapse = !extend && !selection_.empty();
+    switch (key) {
+        case Key::Left:
+            moveCaret(collapse ? from : selection_.caret - 1, extend);
+            break;
+        case Key::Right:
+            moveCaret(collapse ? to : selection_.caret + 1, extend);
+            break;
+        case Key::Home:
+            moveCaret(0, extend);
+            break;
+        default:
+            moveCaret(static_cast<int>(text_.size()), extend);
+            break;
+    }
+    return KeyOutcome::Taken;
+}
+
 KeyOutcome NumericSpinBox::edit(const KeyPress& press, Clipboard& clipboard) {
-    const int length = static_cast<int>(text_.size());
+    switch (CommandOf(press)) {
+        case EditCommand::Copy:
+            copySelection(clipboard);
+            return KeyOutcome::Taken;
+        case EditCommand::Cut:
+            if (selection_.empty()) return KeyOutcome::Taken;
+            copySelection(clipboard);
+            return backspace();
+        case EditCommand::Paste:
+            return paste(clipboard);
+        case EditCommand::SelectAll:
+            selectAll();
+            return KeyOutcome::Taken;
+        case EditCommand::None:
+            break;
+    }
     switch (press.key) {
         case Key::Character:
+            // Ctrl with a key is a shortcut, which the field has none of, not a typed character.
+            if (press.held.control) return KeyOutcome::NotForText;
             break;
         case Key::Backspace:
             return backspace();
         case Key::Left:
-            moveCaret(std::min(selection_.anchor, selection_.caret) - (selection_.empty() ? 1 : 0));
-            return KeyOutcome::Taken;
         case Key::Right:
-            moveCaret(std::max(selection_.anchor, selection_.caret) + (selection_.empty() ? 1 : 0));
-            return KeyOutcome::Taken;
         case Key::Home:
-            moveCaret(0);
-            return KeyOutcome::Taken;
         case Key::End:
-            moveCaret(length);
-            return KeyOutcome::Taken;
-        case Key::Copy:
-            copySelection(clipboard);
-            return KeyOutcome::Taken;
-        case Key::Cut:
-            if (selection_.empty()) return KeyOutcome::Taken;
-            copySelection(clipboard);
-            return backspace();
-        case Key::Paste:
-            return paste(clipboard);
+            return moveKey(press.key, press.held.shift);
+        case Key::Insert:
+            return KeyOutcome::NotForText;
         case Key::Enter:
         case Key::Tab:
         case Key::BackTab:

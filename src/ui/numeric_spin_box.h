@@ -11,8 +11,9 @@ namespace morvane {
 
 // While it has the focus the field holds up to 10 digits and a sign in the picture's 14 positions.
 // A digit typed before a digit position overwrites it; typed at the end of the field it comes in
-// as the units digit and moves the others to the left. Backspace turns a digit into 0. The value
-// stored is held at the ends of the 32-bit range, and a step stops there too.
+// as the units digit and moves the others to the left. Backspace turns a digit into 0. A digit
+// that would take the number past the 32-bit range is refused; a sign key may still do so, and
+// the value stored is then held at the end of the range, where a step stops too.
 class NumericSpinBox : public ValueControl {
 public:
     explicit NumericSpinBox(std::int32_t& bound);
@@ -36,6 +37,7 @@ private:
     KeyOutcome backspace();
     KeyOutcome separator();
     KeyOutcome paste(Clipboard& clipboard);
+    KeyOutcome moveKey(Key key, bool extend);
     void setSign(bool negative);
     void copySelection(Clipboard& clipboard) const;
     // Takes the selection out: a selected sign goes; selected digits at the end of the field go
@@ -47,6 +49,8 @@ private:
     void load();
     void refresh();
     void moveCaret(int to);
+    // Moves the caret; with `extend` the selection's fixed end stays where it was.
+    void moveCaret(int to, bool extend);
     void selectAll();
 
     std::int32_t& bound_;

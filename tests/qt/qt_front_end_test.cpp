@@ -2,6 +2,8 @@
 // geometry against the core's rectangles, timing, the native dialog, input methods and drops.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -11,6 +13,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <filesystem>
 
@@ -222,6 +227,106 @@ TEST_F(QtFrontEnd, InputMethodTextGoesThroughTheCoreAndDropsAreRefused) {
     RunMain();
     EXPECT_EQ(ReadBytes("c5ee.ini"),
               "[Fieldbox]\r\nxpos=-7\r\nypos=20\r\nwidth=300\r\nheight=400\r\n");
+}
+
+// Tab to a button shows its focus frame in every style Qt has here: its picture changes. A click
+// that moves the focus away takes the window out of keyboard mode, as Qt's own would.
+TEST_F(QtFrontEnd, ButtonsShowTheKeyboardFocusInEveryStyle) {
+    const QString original = QApplication::style()->name();
+    for (const QString& style : QStyleFactory::keys()) {
+        SCOPED_TRACE(style.toStdString());
+        QApplication::setStyle(style);
+        const ScratchDirectory fresh;
+        WriteBytes("c5ee.ini", kFour);
+        const auto picture = [&](int number) { return backend.control(number)->grab().toImage(); };
+        QImage cancel;
+        QImage save;
+        person.then([&] {
+            cancel = picture(control::kCancel);
+            save = picture(control::kSave);
+            for (int i = 0; i < 4; ++i) Key(Qt::Key_Tab);
+            EXPECT_EQ(Focused(), backend.control(control::kCancel));
+            EXPECT_NE(picture(control::kCancel), cancel) << "Cancel shows the focus";
+            Key(Qt::Key_Tab);
+            EXPECT_EQ(Focused(), backend.control(control::kSave));
+            EXPECT_NE(picture(control::kSave), save) << "Save shows the focus";
+            EXPECT_EQ(picture(control::kCancel), cancel) << "and Cancel no longer does";
+            QTest::mouseClick(Field(control::kXpos), Qt::LeftButton);
+            Key(Qt::Key_Escape);
+        });
+        RunMain();
+    }
+    QApplication::setStyle(original);
+}
+
+// The accessibility tree from the window down: a dialog, fields that are focusable spin boxes with
+// a value and the prompt's name, and nothing without a role or a name of its own.
+TEST_F(QtFrontEnd, AssistiveTechnologySeesADialogWithFocusableValuedFields) {
+    WriteBytes("c5ee.ini",
+               "[Fieldbox]\r\nxpos=-2147483648\r\nypos=20\r\nwidth=1024\r\nheight=4\r\n");
+    person.then([&] {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(backend.window());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->role(), QAccessible::Dialog);
+        EXPECT_EQ(window->text(QAccessible::Name), "Morvane");
+        const struct {
+            int control;
+            const char* name;
+            qlonglong value;
+        } fields[] = {{control::kXpos, "Fieldbox X position:", -2147483648LL},
+                      {control::kYpos, "Fieldbox Y position:", 20},
+                      {control::kWidth, "Fieldbox Width:", 1024},
+                      {control::kHeight, "Fieldbox Height:", 4}};
+        for (const auto& f : fields) {
+            SCOPED_TRACE(f.name);
+            QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Field(f.control));
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->role(), QAccessible::SpinBox);
+            EXPECT_EQ(field->text(QAccessible::Name), f.name);
+            EXPECT_TRUE(field->state().focusable);
+            EXPECT_EQ(field->state().focused, f.control == control::kXpos);
+            EXPECT_EQ(field->parent()->object(), backend.window());
+            EXPECT_EQ(field->childCount(), 0) << "the arrows are not in the tree";
+            QAccessibleValueInterface* value = field->valueInterface();
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(value->currentValue().toLongLong(), f.value);
+            EXPECT_EQ(value->minimumValue().toLongLong(), -2147483648LL);
+            EXPECT_EQ(value->maximumValue().toLongLong(), 2147483647LL);
+        }
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* child = window->child(i);
+            const bool unnamedFiller =
+                child->role() == QAccessible::Client && child->text(QAccessible::Name).isEmpty();
+            const bool panel = child->object() == backend.control(control::kPanel);
+            EXPECT_TRUE(panel || !unnamedFiller) << child->object()->objectName().toStdString();
+        }
+        Key(Qt::Key_Escape);
+    });
+    RunMain();
+}
+
+// The lowest value fills all 14 positions of the picture: it shows whole, from its sign to its
+// last digit, with the caret at either end, so no part of it is scrolled out of view.
+TEST_F(QtFrontEnd, TheLowestValueShowsWhole) {
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=-2147483648\r\nypos=20\r\nwidth=1\r\nheight=4\r\n");
+    person.then([&] {
+        SCOPED_TRACE(::testing::Message()
+                     << 96 * QGuiApplication::primaryScreen()->devicePixelRatio() << " DPI");
+        QLineEdit* field = Field(control::kXpos);
+        const QString text = field->text();
+        const auto caretAt = [&](int position) {
+            field->setCursorPosition(position);
+            field->grab();  // the field scrolls its text as it paints
+            return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        };
+        const int start = caretAt(0);
+        const int end = caretAt(static_cast<int>(text.size()));
+        EXPECT_EQ(end - start, field->fontMetrics().horizontalAdvance(text))
+            << "with the caret at the end the sign scrolls away: " << text.toStdString();
+        EXPECT_EQ(caretAt(0), start) << "and back";
+        Key(Qt::Key_Escape);
+    });
+    RunMain();
 }
 
 TEST_F(QtFrontEnd, ADoubleClickSelectsTheNumberNotTheBlanks) {

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_widgets.h"
@@ -24,42 +25,49 @@ struct QtKey {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
-QtKey ToQt(Key key) {
+Qt::Key ToQt(Key key) {
     switch (key) {
         case Key::Backspace:
-            return {Qt::Key_Backspace};
+            return Qt::Key_Backspace;
         case Key::Delete:
-            return {Qt::Key_Delete};
+            return Qt::Key_Delete;
+        case Key::Insert:
+            return Qt::Key_Insert;
         case Key::Left:
-            return {Qt::Key_Left};
+            return Qt::Key_Left;
         case Key::Right:
-            return {Qt::Key_Right};
+            return Qt::Key_Right;
         case Key::Home:
-            return {Qt::Key_Home};
+            return Qt::Key_Home;
         case Key::End:
-            return {Qt::Key_End};
+            return Qt::Key_End;
         case Key::Up:
-            return {Qt::Key_Up};
+            return Qt::Key_Up;
         case Key::Down:
-            return {Qt::Key_Down};
+            return Qt::Key_Down;
         case Key::Enter:
-            return {Qt::Key_Return};
+            return Qt::Key_Return;
         case Key::Tab:
-            return {Qt::Key_Tab};
+            return Qt::Key_Tab;
         case Key::BackTab:
-            return {Qt::Key_Backtab, Qt::ShiftModifier};
+            return Qt::Key_Backtab;
         case Key::Escape:
-            return {Qt::Key_Escape};
-        case Key::Copy:
-            return {Qt::Key_C, Qt::ControlModifier};
-        case Key::Cut:
-            return {Qt::Key_X, Qt::ControlModifier};
-        case Key::Paste:
-            return {Qt::Key_V, Qt::ControlModifier};
+            return Qt::Key_Escape;
         case Key::Character:
             break;
     }
-    return {Qt::Key_unknown};
+    return Qt::Key_unknown;
+}
+
+QtKey ToQt(const KeyPress& press) {
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    if (press.held.shift || press.key == Key::BackTab) modifiers |= Qt::ShiftModifier;
+    if (press.held.control) modifiers |= Qt::ControlModifier;
+    if (press.held.alt) modifiers |= Qt::AltModifier;
+    if (press.key == Key::Character) {
+        return {static_cast<Qt::Key>(Qt::Key_A + (press.character - U'a')), modifiers};
+    }
+    return {ToQt(press.key), modifiers};
 }
 
 class QtDriver : public testing::StoryDriver {
@@ -79,7 +87,7 @@ public:
             },
             10, "typing " + text);
     }
-    void press(Key key) override {
+    void press(const KeyPress& key) override {
         person_.then(
             [this, key] {
                 const QtKey qt = ToQt(key);
@@ -91,6 +99,17 @@ public:
         person_.then(
             [this, control] { QTest::mouseClick(backend_.control(control), Qt::LeftButton); }, 10,
             "a click on control " + std::to_string(control));
+    }
+    void wheel(int control, int notches) override {
+        person_.then(
+            [this, control, notches] {
+                QWidget* field = backend_.control(control);
+                const QPointF at = QRectF(field->rect()).center();
+                QWheelEvent turn(at, field->mapToGlobal(at), {}, {0, notches * 120}, Qt::NoButton,
+                                 Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(field, &turn);
+            },
+            10, "the wheel over control " + std::to_string(control));
     }
     void holdArrow(int control, int direction, int milliseconds) override {
         auto arrow = [this, control, direction] {

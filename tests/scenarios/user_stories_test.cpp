@@ -13,8 +13,9 @@ using testing::Story;
 class HeadlessDriver : public testing::StoryDriver {
 public:
     void type(const std::string& text) override { person_.type(text); }
-    void press(Key key) override { person_.press(key); }
+    void press(const KeyPress& key) override { person_.press(key); }
     void click(int control) override { person_.click(control); }
+    void wheel(int control, int notches) override { person_.wheel(control, notches * 120); }
     void holdArrow(int control, int direction, int milliseconds) override {
         person_.holdArrow(control, direction, milliseconds);
     }

@@ -19,8 +19,14 @@ const std::string kWritten(message::kWrittenCaption);
 }  // namespace
 
 Step Type(std::string_view text) { return {V::Type, std::string(text)}; }
-Step Press(Key key) { return {.verb = V::Press, .key = key}; }
+Step Press(Key key, Modifiers held) { return {.verb = V::Press, .key = {key, 0, held}}; }
+Step Ctrl(char letter) {
+    return {.verb = V::Press, .key = {Key::Character, static_cast<char32_t>(letter), kControl}};
+}
 Step Click(int control) { return {.verb = V::Click, .control = control}; }
+Step Wheel(int control, int notches) {
+    return {.verb = V::Wheel, .control = control, .direction = notches};
+}
 Step HoldArrow(int control, int direction, int milliseconds) {
     return {.verb = V::HoldArrow,
             .control = control,
@@ -53,16 +59,74 @@ const std::vector<Story>& UserStories() {
          {kWritten},
          {"350", "-21", "-300"},
          0},
-        {"PasteTakesDigitsAndSignsAndIsNeverRefused",
+        {"PasteTakesTheFirstWholeNumber",
          kFourValues,
          false,
-         {SetClipboard("-1,500 px"), Press(Key::Paste), Look(control::kXpos), Press(Key::Tab),
-          SetClipboard("abc"), Press(Key::Paste), Look(control::kYpos), SetClipboard(""),
-          Press(Key::Paste), Look(control::kYpos), Press(Key::Copy), Press(Key::Tab),
-          Press(Key::Paste), Look(control::kWidth), Click(control::kSave), Dismiss()},
-         "[Fieldbox]\r\nxpos=-1500\r\nypos=20\r\nwidth=20\r\nheight=400\r\n",
+         {SetClipboard("-1,500 px"),
+          Ctrl('v'),
+          Look(control::kXpos),
+          Press(Key::Tab),
+          SetClipboard("12.9"),
+          Ctrl('v'),
+          Look(control::kYpos),
+          Press(Key::Tab),
+          SetClipboard("640, 480"),
+          Ctrl('v'),
+          Look(control::kWidth),
+          Press(Key::Tab),
+          SetClipboard("abc"),
+          Ctrl('v'),
+          Look(control::kHeight),
+          SetClipboard(""),
+          Ctrl('v'),
+          Look(control::kHeight),
+          Ctrl('c'),
+          Press(Key::BackTab),
+          Ctrl('v'),
+          Look(control::kWidth),
+          Click(control::kSave),
+          Dismiss()},
+         "[Fieldbox]\r\nxpos=-1500\r\nypos=12\r\nwidth=400\r\nheight=400\r\n",
          {kWritten},
-         {"-1,500", "20", "20", "20"},
+         {"-1,500", "12", "640", "400", "400", "400"},
+         0},
+        {"TheClipboardKeysAlternatesAndKeyboardSelection",
+         kFourValues,
+         false,
+         {SetClipboard(" 640px "),
+          Press(Key::Insert, kShift),
+          Look(control::kXpos),
+          Press(Key::Tab),
+          Press(Key::Delete, kShift),
+          Look(control::kYpos),
+          Press(Key::Tab),
+          Press(Key::End),
+          Press(Key::Home, kShift),
+          Press(Key::Insert, kControl),
+          Press(Key::BackTab),
+          Ctrl('a'),
+          Press(Key::Insert, kShift),
+          Look(control::kYpos),
+          Press(Key::End),
+          Press(Key::Left, kShift),
+          Press(Key::Left, kShift),
+          Type("9"),
+          Look(control::kYpos),
+          Click(control::kSave),
+          Dismiss()},
+         "[Fieldbox]\r\nxpos=640\r\nypos=39\r\nwidth=300\r\nheight=400\r\n",
+         {kWritten},
+         {"640", "0", "300", "39"},
+         0},
+        {"TheWheelStepsTheFieldUnderIt",
+         kFourValues,
+         false,
+         {Wheel(control::kYpos, +1), Wheel(control::kYpos, +1), Look(control::kYpos),
+          Wheel(control::kWidth, -1), Look(control::kWidth), LookAtFocus(), Click(control::kSave),
+          Dismiss()},
+         "[Fieldbox]\r\nxpos=10\r\nypos=22\r\nwidth=299\r\nheight=400\r\n",
+         {kWritten},
+         {"22", "299", "focus 7"},
          0},
         {"RefusedKeysBeepAndChangeNothing",
          kFourValues,
@@ -158,6 +222,9 @@ Observed PlayStory(StoryDriver& driver, const Story& story) {
                 break;
             case V::Click:
                 driver.click(step.control);
+                break;
+            case V::Wheel:
+                driver.wheel(step.control, step.direction);
                 break;
             case V::HoldArrow:
                 driver.holdArrow(step.control, step.direction, step.milliseconds);

@@ -16,6 +16,7 @@ struct Step {
         Type,
         Press,
         Click,
+        Wheel,
         HoldArrow,
         Dismiss,
         CloseFromWindowManager,
@@ -24,15 +25,17 @@ struct Step {
     };
     Verb verb = Verb::Type;
     std::string text = {};  // typed, or put on the clipboard
-    Key key = Key::Character;
-    int control = 0;  // clicked, held, or looked at (0: which control has the focus)
-    int direction = 0;
+    KeyPress key = {};
+    int control = 0;    // clicked, held, turned over, or looked at (0: which control has the focus)
+    int direction = 0;  // of an arrow; of the wheel, in notches
     int milliseconds = 0;
 };
 
 Step Type(std::string_view text);
-Step Press(Key key);
+Step Press(Key key, Modifiers held = {});
+Step Ctrl(char letter);  // Ctrl with a letter key
 Step Click(int control);
+Step Wheel(int control, int notches);  // more than 0 away from the person
 Step HoldArrow(int control, int direction, int milliseconds);
 Step Dismiss();  // OK on the message dialog that is up
 Step CloseFromWindowManager();
@@ -68,8 +71,9 @@ class StoryDriver {
 public:
     virtual ~StoryDriver() = default;
     virtual void type(const std::string& text) = 0;
-    virtual void press(Key key) = 0;
+    virtual void press(const KeyPress& key) = 0;
     virtual void click(int control) = 0;
+    virtual void wheel(int control, int notches) = 0;
     virtual void holdArrow(int control, int direction, int milliseconds) = 0;
     virtual void dismiss() = 0;
     virtual void closeFromWindowManager() = 0;

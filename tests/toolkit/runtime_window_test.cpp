@@ -23,6 +23,19 @@ protected:
         while (count-- > 0) events.push_back(window.accept());
         return events;
     }
+    // Opens the window with the focus in xpos, as the program does.
+    void Open() {
+        window.open();
+        window.accept();
+        window.select(control::kPanel);
+    }
+    // The events up to the close that the script ends with.
+    std::vector<Event> EventsUntilClose() {
+        std::vector<Event> events;
+        for (Event e = window.accept(); e.kind != EventKind::CloseWindow; e = window.accept())
+            events.push_back(e);
+        return events;
+    }
 
     HeadlessBackend person;
     std::array<std::int32_t, 4> values{5, 5, 5, 5};
@@ -94,6 +107,80 @@ TEST_F(RuntimeWindowTest, ClicksPlaceTheCaretAndADoubleClickSelectsTheNumber) {
     EXPECT_EQ(person.selections[control::kYpos], Selection{}) << "left: nothing selected";
     EXPECT_EQ(person.selections[control::kWidth], (Selection{13, 14}))
         << "the number, not the blanks that fill the picture";
+}
+
+// Each repeat is timed from the press: a system whose timers come late does not slow the count.
+TEST(ArrowRepeat, KeepsItsCadenceFromThePressWhateverTheTimersLateness) {
+    const struct {
+        int lateness;
+        int holdMs;
+        int minSteps;
+        int maxSteps;
+    } cases[] = {
+        {0, 199, 1, 1},     {0, 200, 2, 2},     {0, 249, 2, 2},
+        {0, 250, 3, 3},     {0, 2000, 38, 38},  {3, 2000, 37, 38},
+        {10, 2000, 37, 38}, {25, 2000, 37, 38}, {49, 2000, 37, 38},
+    };
+    for (const auto& c : cases) {
+        HeadlessBackend person;
+        person.timerLateness = c.lateness;
+        std::array<std::int32_t, 4> values{5, 5, 5, 5};
+        std::array<std::int32_t*, 4> bound{&values[0], &values[1], &values[2], &values[3]};
+        RuntimeWindow window(person, kPositionWindow, bound);
+        window.open();
+        window.accept();
+        person.holdArrow(control::kYpos, +1, c.holdMs).press(Key::Escape);
+        while (window.accept().kind != EventKind::CloseWindow) {
+        }
+        const int steps = values[1] - 5;
+        EXPECT_GE(steps, c.minSteps) << "late by " << c.lateness << ", held " << c.holdMs;
+        EXPECT_LE(steps, c.maxSteps) << "late by " << c.lateness << ", held " << c.holdMs;
+    }
+}
+
+TEST_F(RuntimeWindowTest, TheWheelStepsTheFieldUnderItOneStepANotch) {
+    const struct {
+        std::vector<int> deltas;
+        int steps;
+    } cases
+        [] =
+            {
+                {{120}, 1},      {{120, 120}, 2}, {{-120}, -1},       {{240}, 2},
+                {{60, 60}, 1},   {{60}, 0},       {{60, -60, 60}, 0}, {{40, 40, 40, 40}, 1},
+                {{1 << 30}, 16},  // a flood is held to a few turns
+            };
+    Open();
+    for (const auto& c : cases) {
+        const std::int32_t before = values[2];
+        for (const int delta : c.deltas) person.wheel(control::kWidth, delta);
+        person.press(Key::Escape);
+        const std::vector<Event> events = EventsUntilClose();
+        EXPECT_EQ(values[2] - before, c.steps) << c.deltas.front();
+        EXPECT_EQ(static_cast<int>(events.size()), c.steps < 0 ? -c.steps : c.steps)
+            << "one NewSelection a step";
+        person.click(control::kXpos);  // the focus leaves: a part of a notch is forgotten
+    }
+    person.wheel(control::kYpos, 120).press(Key::Escape);
+    EXPECT_EQ(EventsUntilClose(), (std::vector<Event>{{EventKind::NewSelection, control::kYpos}}));
+    EXPECT_EQ(person.focus, control::kYpos) << "the field turned over takes the focus";
+    EXPECT_EQ(values[1], 6);
+}
+
+TEST_F(RuntimeWindowTest, TheFrontEndIsToldWhatMovedTheFocus) {
+    Open();
+    EXPECT_EQ(person.focusReason, FocusReason::Program);
+    person.press(Key::Tab).press(Key::Escape);
+    EventsUntilClose();
+    EXPECT_EQ(person.focusReason, FocusReason::Keyboard);
+    person.click(control::kWidth).press(Key::Escape);
+    EventsUntilClose();
+    EXPECT_EQ(person.focusReason, FocusReason::Pointer);
+    person.press(Key::BackTab).press(Key::Escape);
+    EventsUntilClose();
+    EXPECT_EQ(person.focusReason, FocusReason::Keyboard);
+    person.holdArrow(control::kHeight, +1, 0).press(Key::Escape);
+    EventsUntilClose();
+    EXPECT_EQ(person.focusReason, FocusReason::Pointer);
 }
 
 TEST_F(RuntimeWindowTest, AFrameLearnedOnlyWhenShownMovesTheWindowOnceToTheCentre) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,20 +41,39 @@ struct Field {
     explicit Field(std::int32_t start) : value(start), box(value) { box.enter(); }
 
     // Characters are typed; "<" is Backspace, "D" Delete, "[" Home, "]" End, "{" Left, "}" Right,
-    // "V" Ctrl+V, "C" Ctrl+C, "X" Ctrl+X. Returns the number of refused keystrokes.
+    // with Shift "^" Home, "$" End, "(" Left, ")" Right; "V", "C", "X" and "A" are Ctrl with the
+    // letter, as is "Q", a letter without a meaning of its own; "I" Ctrl+Insert, "P" Shift+Insert, "K" Shift+Delete. Returns the number of refused
+    // keystrokes.
     int play(std::string_view keys) {
+        const auto ctrl = [](char32_t letter) {
+            return KeyPress{Key::Character, letter, kControl};
+        };
+        const std::map<char, KeyPress> chords{
+            {'D', {Key::Delete}},
+            {'<', {Key::Backspace}},
+            {'[', {Key::Home}},
+            {']', {Key::End}},
+            {'{', {Key::Left}},
+            {'}', {Key::Right}},
+            {'^', {Key::Home, 0, kShift}},
+            {'$', {Key::End, 0, kShift}},
+            {'(', {Key::Left, 0, kShift}},
+            {')', {Key::Right, 0, kShift}},
+            {'V', ctrl(U'v')},
+            {'C', ctrl(U'c')},
+            {'X', ctrl(U'x')},
+            {'A', ctrl(U'a')},
+            {'Q', ctrl(U'q')},
+            {'I', {Key::Insert, 0, kControl}},
+            {'P', {Key::Insert, 0, kShift}},
+            {'K', {Key::Delete, 0, kShift}},
+        };
         int refused = 0;
         for (char c : keys) {
-            KeyPress press{Key::Character, static_cast<char32_t>(c)};
-            if (c == 'D') press = {Key::Delete};
-            if (c == '<') press = {Key::Backspace};
-            if (c == '[') press = {Key::Home};
-            if (c == ']') press = {Key::End};
-            if (c == '{') press = {Key::Left};
-            if (c == '}') press = {Key::Right};
-            if (c == 'V') press = {Key::Paste};
-            if (c == 'C') press = {Key::Copy};
-            if (c == 'X') press = {Key::Cut};
+            const auto chord = chords.find(c);
+            const KeyPress press = chord == chords.end()
+                                       ? KeyPress{Key::Character, static_cast<char32_t>(c)}
+                                       : chord->second;
             if (box.key(press, clip) == KeyOutcome::Refused) ++refused;
         }
         return refused;
@@ -106,11 +126,34 @@ TEST(NumericSpinBox, EditingRules) {
         {"comma moves past the next separator", 1234567, "[,9", "1,934,567", 1934567, 0},
         {"comma without a separator to the right", 1234, "],", "1,234", 1234, 1},
         {"ten digits at most", 0, "12345678901", "1,234,567,890", 1234567890, 1},
-        {"above the range stops at the top", 0, "9999999999", "9,999,999,999", 2147483647, 0},
-        {"below the range stops at the bottom", 0, "-3000000000", "-3,000,000,000", -2147483647 - 1,
-         0},
+        {"a digit past the top of the range is refused", 0, "9999999999", "999,999,999", 999999999,
+         1},
+        {"one past the highest value is refused", 0, "2147483648", "214,748,364", 214748364, 1},
+        {"the highest value", 0, "2147483647", "2,147,483,647", 2147483647, 0},
+        {"a digit past the bottom of the range is refused", 0, "-3000000000", "-300,000,000",
+         -300000000, 1},
         {"the lowest value", 0, "-2147483648", "-2,147,483,648", -2147483647 - 1, 0},
+        {"a digit written over another past the range is refused", 1147483647, "[3",
+         "1,147,483,647", 1147483647, 1},
+        {"a sign past the range is taken and the value held at the top when stored",
+         -2147483647 - 1, "+", "2,147,483,648", 2147483647, 0},
         {"backspace over the selection", 1024, "<", "0", 0, 0},
+        {"Shift+Left selects, a digit replaces the selected end", 1234, "](9", "1,239", 1239, 0},
+        {"Shift+Left inside the number, a digit overwrites there", 1234, "]{((9", "1,904", 1904, 0},
+        {"Shift+Right selects one digit", 1234, "]{{)7", "1,274", 1274, 0},
+        {"Shift+Home selects everything before the caret", 1234, "]^5", "5", 5, 0},
+        {"Shift+End selects everything after the caret", 1234, "]{{$5", "125", 125, 0},
+        {"Shift+Left then Shift+Right shrinks the selection again", 1234, "]((()9", "129", 129, 0},
+        {"Left with a selection puts the caret at its start", 1234, "](({9", "1,294", 1294, 0},
+        {"Right with a selection puts the caret at its end", 1234, "[))))))))))))}9", "1,294", 1294,
+         0},
+        {"Ctrl+A selects the number, a digit replaces it", 1234, "]A7", "7", 7, 0},
+        {"Ctrl+A then Backspace", 1234, "]A<", "0", 0, 0},
+        {"Ctrl+A then minus changes only the sign", 1234, "]A-", "-1,234", -1234, 0},
+        {"a selection by Shift is cut by Ctrl+X", 1234, "]((X", "12", 12, 0},
+        {"Shift+Delete cuts the selection", 1234, "K", "0", 0, 0},
+        {"Shift+Delete without a selection does nothing", 1234, "]K", "1,234", 1234, 0},
+        {"Ctrl with another letter is neither typed nor refused", 1234, "]Q", "1,234", 1234, 0},
     };
     for (const auto& c : cases) {
         Field field(c.start);
@@ -173,23 +216,47 @@ TEST(NumericSpinBox, SignKeysOnTheSelectedNumberAfterFocusAStepOrADoubleClick) {
     }
 }
 
-TEST(NumericSpinBox, PasteIsNeverRefused) {
+TEST(NumericSpinBox, ARefusedDigitChangesNothing) {
+    Field field(1147483647);
+    field.play("[))");  // the sign position and the first digit
+    const Selection before = field.box.selection();
+    EXPECT_EQ(field.play("3"), 1) << "3,147,483,647 is past the range";
+    EXPECT_EQ(field.shown(), "1,147,483,647") << "the selected digit is not cleared either";
+    EXPECT_EQ(field.box.selection(), before);
+    EXPECT_FALSE(field.box.leave());
+}
+
+TEST(NumericSpinBox, PasteTypesTheFirstWholeNumber) {
     const struct {
         const char* clipboard;
         std::int32_t start;
+        const char* keys;
         const char* shown;
         bool stored;
+        int refused;
     } cases[] = {
-        {"", 1024, "1,024", false},
-        {"abc", 1024, "1,024", false},
-        {"px: -1,500 px", 1024, "-1,500", true},
-        {"4,096", -7, "4,096", true},  // the selection held the sign too
-        {"+12", -7, "12", true},
+        {"", 1024, "V", "1,024", false, 0},
+        {"abc", 1024, "V", "1,024", false, 0},
+        {"px: -1,500 px", 1024, "V", "-1,500", true, 0},
+        {"4,096", -7, "V", "4,096", true, 0},  // the selection held the sign too
+        {"+12", -7, "V", "12", true, 0},
+        {"12.9", 5, "V", "12", true, 0},
+        {"640, 480", 5, "V", "640", true, 0},
+        {" 640px ", 5, "V", "640", true, 0},
+        {"12,345,678 and 9", 5, "V", "12,345,678", true, 0},
+        {"1,5000", 5, "V", "1", true, 0},        // not a group of three: the number ends before it
+        {"1234,567", 5, "V", "1,234", true, 0},  // no separator after four digits
+        {"- 5", -7, "]V", "-75", true, 0},       // a sign apart from the digits is not the number's
+        {"5-3", 7, "V", "5", true, 0},
+        {"-2147483648", 5, "V", "-2,147,483,648", true, 0},
+        {"2147483648", 5, "V", "5", false, 1},   // past the range: refused whole
+        {"99999999999", 5, "V", "5", false, 1},  // more than ten digits
+        {"12", 5, "]P", "512", true, 0},         // Shift+Insert, typed at the caret
     };
     for (const auto& c : cases) {
         Field field(c.start);
         field.clip.text = c.clipboard;
-        EXPECT_EQ(field.play("V"), 0) << c.clipboard;
+        EXPECT_EQ(field.play(c.keys), c.refused) << c.clipboard;
         EXPECT_EQ(field.shown(), c.shown) << c.clipboard;
         EXPECT_EQ(field.box.leave(), c.stored) << c.clipboard;
     }
@@ -202,17 +269,22 @@ TEST(NumericSpinBox, PasteReadsNoMoreThanTheLimit) {
     EXPECT_EQ(field.shown(), "0") << "what lies past the limit is not read";
 }
 
-TEST(NumericSpinBox, CopyAndCut) {
-    Field field(-1500);
-    field.play("C");
-    EXPECT_EQ(field.clip.text, "-1,500");
-    field.box.place({0, 14});
-    field.clip.text.clear();
-    field.play("X");
-    EXPECT_EQ(field.clip.text, "-1,500");
-    EXPECT_EQ(field.shown(), "0") << "cut leaves zeros";
-    field.box.leave();
-    EXPECT_EQ(field.value, 0);
+TEST(NumericSpinBox, CopyAndCutWithEveryKeyOfTheirs) {
+    const struct {
+        const char* keys;
+        const char* clipboard;
+        const char* shown;
+    } cases[] = {
+        {"C", "-1,500", "-1,500"}, {"I", "-1,500", "-1,500"},   {"X", "-1,500", "0"},
+        {"K", "-1,500", "0"},      {"]^C", "-1,500", "-1,500"}, {"](I", "0", "-1,500"},
+        {"]C", "", "-1,500"},  // nothing selected: the clipboard stays as it was
+    };
+    for (const auto& c : cases) {
+        Field field(-1500);
+        field.play(c.keys);
+        EXPECT_EQ(field.clip.text, c.clipboard) << c.keys;
+        EXPECT_EQ(field.shown(), c.shown) << c.keys;
+    }
 }
 
 TEST(NumericSpinBox, StepStoresAnEditFirstAndStopsAtTheEnds) {

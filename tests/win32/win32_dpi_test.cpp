@@ -70,6 +70,34 @@ protected:
         EXPECT_EQ(measured.alphabetWidth, row.font.alphabetWidth);
         EXPECT_EQ(layout.client, row.client);
         testing::ExpectCoreGeometry(backend, layout);
+        ExpectTheLowestValueShowsWhole(layout.controls[position_control::kXpos - 1]);
+    }
+    // The lowest value fills all 14 positions of the picture: it shows whole in the field's text
+    // rectangle, with the caret at its end as while it is typed, and with the whole text selected.
+    // That rectangle is the text area less its one-pixel edge and the indent, and no more: the
+    // fonts that stand in for MS Sans Serif need every pixel of it at 96 DPI.
+    void ExpectTheLowestValueShowsWhole(const ControlLayout& field_layout) {
+        HWND field = backend.control(position_control::kXpos);
+        const std::string lowest = "-2,147,483,648";
+        for (const Selection selection : {Selection{14, 14}, Selection{0, 14}}) {
+            backend.setControlText(position_control::kXpos, lowest, selection);
+            RECT area;
+            SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+            HDC dc = GetDC(field);
+            HGDIOBJ old =
+                SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(field, WM_GETFONT, 0, 0)));
+            SIZE extent{};
+            GetTextExtentPoint32A(dc, lowest.c_str(), static_cast<int>(lowest.size()), &extent);
+            SelectObject(dc, old);
+            ReleaseDC(field, dc);
+            const LRESULT first = SendMessageW(field, EM_POSFROMCHAR, 0, 0);
+            SCOPED_TRACE(::testing::Message()
+                         << "text " << extent.cx << " px in " << area.left << ".." << area.right);
+            EXPECT_EQ(area.right - area.left,
+                      field_layout.textArea.width - 2 - field_layout.textIndent);
+            EXPECT_LE(extent.cx, area.right - area.left) << "the text is wider than the field";
+            EXPECT_GE(static_cast<short>(LOWORD(first)), area.left) << "the sign is out of view";
+        }
     }
 
     ScratchDirectory dir;

@@ -1,4 +1,5 @@
-// The Win32 key translation: which virtual keys, with which modifiers, are which of the core's keys.
+// The Win32 key translation: each virtual key is reported with the modifiers held, and the
+// clipboard chords come out as the core's key table reads them.
 #include "platform/win32/win32_key_translation.h"
 
 #include <gtest/gtest.h>
@@ -9,66 +10,83 @@
 namespace morvane {
 namespace {
 
-using win32::Modifiers;
 using win32::TranslateKey;
+
+constexpr Modifiers kNone{};
+constexpr Modifiers kCtrlShift{.shift = true, .control = true};
+constexpr Modifiers kAltGr{.control = true, .alt = true};
 
 struct KeyCase {
     unsigned virtualKey;
     Modifiers held;
-    std::optional<Key> want;
+    std::optional<KeyPress> want;
 };
 
-constexpr Modifiers kNone{};
-constexpr Modifiers kCtrl{true, false};
-constexpr Modifiers kShift{false, true};
-constexpr Modifiers kCtrlShift{true, true};
+KeyPress K(Key key, Modifiers held = {}) { return {key, 0, held}; }
+KeyPress Letter(char32_t letter, Modifiers held) { return {Key::Character, letter, held}; }
 
-TEST(Win32KeyTranslation, VirtualKeysAndShortcutsAreTheCoresKeys) {
+TEST(Win32KeyTranslation, VirtualKeysComeWithTheirModifiers) {
     const KeyCase cases[] = {
-        {VK_ESCAPE, kNone, Key::Escape},
-        {VK_TAB, kNone, Key::Tab},
-        {VK_TAB, kShift, Key::BackTab},
-        {VK_TAB, kCtrl, Key::Tab},
-        {VK_BACK, kNone, Key::Backspace},
-        {VK_DELETE, kNone, Key::Delete},
-        {VK_DELETE, kShift, Key::Delete},
-        {VK_LEFT, kNone, Key::Left},
-        {VK_RIGHT, kShift, Key::Right},
-        {VK_HOME, kNone, Key::Home},
-        {VK_END, kNone, Key::End},
-        {VK_UP, kNone, Key::Up},
-        {VK_DOWN, kNone, Key::Down},
-        {VK_RETURN, kNone, Key::Enter},
-        {'C', kCtrl, Key::Copy},
-        {'X', kCtrl, Key::Cut},
-        {'V', kCtrl, Key::Paste},
-        {'V', kCtrlShift, Key::Paste},
-        {VK_INSERT, kCtrl, Key::Copy},
-        {VK_INSERT, kShift, Key::Paste},
-        {VK_INSERT, kCtrlShift, Key::Paste},
-        // Letters without Ctrl are characters, which WM_CHAR brings; Insert alone does nothing.
+        {VK_ESCAPE, kNone, K(Key::Escape)},
+        {VK_TAB, kNone, K(Key::Tab)},
+        {VK_TAB, kShift, K(Key::BackTab, kShift)},
+        {VK_BACK, kNone, K(Key::Backspace)},
+        {VK_DELETE, kNone, K(Key::Delete)},
+        {VK_DELETE, kShift, K(Key::Delete, kShift)},
+        {VK_INSERT, kNone, K(Key::Insert)},
+        {VK_INSERT, kCtrlShift, K(Key::Insert, kCtrlShift)},
+        {VK_LEFT, kShift, K(Key::Left, kShift)},
+        {VK_RIGHT, kNone, K(Key::Right)},
+        {VK_HOME, kShift, K(Key::Home, kShift)},
+        {VK_END, kNone, K(Key::End)},
+        {VK_UP, kNone, K(Key::Up)},
+        {VK_DOWN, kNone, K(Key::Down)},
+        {VK_RETURN, kNone, K(Key::Enter)},
+        {'C', kControl, Letter(U'c', kControl)},
+        {'V', kCtrlShift, Letter(U'v', kCtrlShift)},
+        {'Q', kAltGr, Letter(U'q', kAltGr)},
+        // Letters without Ctrl are characters, which WM_CHAR brings.
         {'C', kNone, std::nullopt},
         {'V', kShift, std::nullopt},
-        {'A', kCtrl, std::nullopt},
-        {VK_INSERT, kNone, std::nullopt},
         // Keys that are not for the core: modifiers on their own, function keys, the numpad's
         // digits (their characters come as WM_CHAR), the space bar (a character too).
         {VK_SHIFT, kShift, std::nullopt},
-        {VK_CONTROL, kCtrl, std::nullopt},
+        {VK_CONTROL, kControl, std::nullopt},
         {VK_F1, kNone, std::nullopt},
         {VK_NUMPAD5, kNone, std::nullopt},
         {VK_SPACE, kNone, std::nullopt},
         {VK_PRIOR, kNone, std::nullopt},
+        {'5', kControl, std::nullopt},
     };
     for (const KeyCase& c : cases) {
         const auto press = TranslateKey(c.virtualKey, c.held);
-        SCOPED_TRACE(::testing::Message() << "virtual key " << c.virtualKey << " ctrl "
-                                          << c.held.control << " shift " << c.held.shift);
+        SCOPED_TRACE(::testing::Message() << "virtual key " << c.virtualKey << " shift "
+                                          << c.held.shift << " ctrl " << c.held.control);
         ASSERT_EQ(press.has_value(), c.want.has_value());
         if (press) {
-            EXPECT_EQ(press->key, *c.want);
-            EXPECT_EQ(press->character, 0u);
+            EXPECT_EQ(press->key, c.want->key);
+            EXPECT_EQ(press->character, c.want->character);
+            EXPECT_EQ(press->held, c.want->held);
         }
+    }
+}
+
+TEST(Win32KeyTranslation, TheClipboardChordsMeanWhatTheCoresTableSays) {
+    const struct {
+        unsigned virtualKey;
+        Modifiers held;
+        EditCommand want;
+    } cases[] = {
+        {'C', kControl, EditCommand::Copy},       {'X', kControl, EditCommand::Cut},
+        {'V', kControl, EditCommand::Paste},      {'A', kControl, EditCommand::SelectAll},
+        {VK_INSERT, kControl, EditCommand::Copy}, {VK_DELETE, kShift, EditCommand::Cut},
+        {VK_INSERT, kShift, EditCommand::Paste},  {'V', kAltGr, EditCommand::None},
+        {VK_DELETE, kNone, EditCommand::None},
+    };
+    for (const auto& c : cases) {
+        const auto press = TranslateKey(c.virtualKey, c.held);
+        ASSERT_TRUE(press.has_value()) << c.virtualKey;
+        EXPECT_EQ(CommandOf(*press), c.want) << c.virtualKey;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_text.h"
@@ -20,45 +21,49 @@ using testing::Story;
 
 struct VirtualKey {
     WPARAM key = 0;
-    int modifier = 0;  // a key held down with it
+    std::vector<int> modifiers;  // keys held down with it
 };
 
-VirtualKey ToVirtualKey(Key key) {
+WPARAM ToVirtualKey(Key key) {
     switch (key) {
         case Key::Backspace:
-            return {VK_BACK};
+            return VK_BACK;
         case Key::Delete:
-            return {VK_DELETE};
+            return VK_DELETE;
+        case Key::Insert:
+            return VK_INSERT;
         case Key::Left:
-            return {VK_LEFT};
+            return VK_LEFT;
         case Key::Right:
-            return {VK_RIGHT};
+            return VK_RIGHT;
         case Key::Home:
-            return {VK_HOME};
+            return VK_HOME;
         case Key::End:
-            return {VK_END};
+            return VK_END;
         case Key::Up:
-            return {VK_UP};
+            return VK_UP;
         case Key::Down:
-            return {VK_DOWN};
+            return VK_DOWN;
         case Key::Enter:
-            return {VK_RETURN};
+            return VK_RETURN;
         case Key::Tab:
-            return {VK_TAB};
         case Key::BackTab:
-            return {VK_TAB, VK_SHIFT};
+            return VK_TAB;
         case Key::Escape:
-            return {VK_ESCAPE};
-        case Key::Copy:
-            return {'C', VK_CONTROL};
-        case Key::Cut:
-            return {'X', VK_CONTROL};
-        case Key::Paste:
-            return {'V', VK_CONTROL};
+            return VK_ESCAPE;
         case Key::Character:
             break;
     }
-    return {};
+    return 0;
+}
+
+VirtualKey ToVirtualKey(const KeyPress& press) {
+    VirtualKey vk{
+        press.key == Key::Character ? 'A' + (press.character - U'a') : ToVirtualKey(press.key), {}};
+    if (press.held.shift || press.key == Key::BackTab) vk.modifiers.push_back(VK_SHIFT);
+    if (press.held.control) vk.modifiers.push_back(VK_CONTROL);
+    if (press.held.alt) vk.modifiers.push_back(VK_MENU);
+    return vk;
 }
 
 // The thread's view of a modifier key, as GetKeyState reports it to the window procedures.
@@ -79,18 +84,34 @@ public:
             },
             30, "typing " + text);
     }
-    void press(Key key) override {
+    void press(const KeyPress& key) override {
         const VirtualKey vk = ToVirtualKey(key);
         person_.then(
             [vk] {
-                if (vk.modifier) HoldModifier(vk.modifier, true);
+                for (const int modifier : vk.modifiers) HoldModifier(modifier, true);
                 testing::PostKeyPress(vk.key);
             },
             30, "a key press");
-        if (vk.modifier) {
-            person_.then([vk] { HoldModifier(vk.modifier, false); }, 30,
-                         "letting go of a modifier");
+        if (!vk.modifiers.empty()) {
+            person_.then(
+                [vk] {
+                    for (const int modifier : vk.modifiers) HoldModifier(modifier, false);
+                },
+                30, "letting go of the modifiers");
         }
+    }
+    void wheel(int control, int notches) override {
+        person_.then(
+            [this, control, notches] {
+                // Windows sends the wheel to the focus, with the pointer's place on the screen.
+                RECT field;
+                GetWindowRect(backend_.control(control), &field);
+                const LPARAM at =
+                    MAKELPARAM((field.left + field.right) / 2, (field.top + field.bottom) / 2);
+                PostMessageW(GetFocus(), WM_MOUSEWHEEL,
+                             MAKEWPARAM(0, static_cast<WORD>(notches * WHEEL_DELTA)), at);
+            },
+            30, "the wheel over control " + std::to_string(control));
     }
     void click(int control) override {
         person_.then([this, control] { PostMessageW(backend_.control(control), BM_CLICK, 0, 0); },

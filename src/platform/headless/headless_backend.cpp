@@ -23,8 +23,17 @@ HeadlessBackend& HeadlessBackend::then(std::function<void()> action) {
     return *this;
 }
 
-HeadlessBackend& HeadlessBackend::press(Key key) {
-    script_.push_back({.kind = Step::Kind::Press, .key = key});
+HeadlessBackend& HeadlessBackend::press(KeyPress press) {
+    script_.push_back({.kind = Step::Kind::Press, .key = press});
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::press(Key key, Modifiers held) {
+    return press(KeyPress{key, 0, held});
+}
+
+HeadlessBackend& HeadlessBackend::wheel(int control, int delta) {
+    script_.push_back({.kind = Step::Kind::Wheel, .control = control, .direction = delta});
     return *this;
 }
 
@@ -131,7 +140,7 @@ void HeadlessBackend::beep() {
     timeline.push_back("beep");
 }
 
-void HeadlessBackend::startTimer(int ms) { timerDue_ = now + ms; }
+void HeadlessBackend::startTimer(int ms) { timerDue_ = now + ms + timerLateness; }
 
 void HeadlessBackend::waitForInput(InputSink& sink) {
     if (script_.empty()) {
@@ -158,7 +167,10 @@ void HeadlessBackend::waitForInput(InputSink& sink) {
             step.action();
             break;
         case Step::Kind::Press:
-            sink.keyPressed(focus, {step.key});
+            sink.keyPressed(focus, step.key);
+            break;
+        case Step::Kind::Wheel:
+            sink.wheelTurned(step.control, step.direction);
             break;
         case Step::Kind::Click: {
             bool isButton = false;

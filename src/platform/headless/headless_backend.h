@@ -17,7 +17,10 @@ public:
     // What a person does, played in order while the program waits for input.
     HeadlessBackend& type(std::string_view characters);  // UTF-8, into the focused control
     HeadlessBackend& compose(std::string_view text);     // an input method's commit
-    HeadlessBackend& press(Key key);
+    HeadlessBackend& press(KeyPress press);
+    HeadlessBackend& press(Key key, Modifiers held = {});
+    // The wheel over a field: 120 a notch away from the person, negative towards.
+    HeadlessBackend& wheel(int control, int delta);
     HeadlessBackend& click(int control);  // a button, or a field (caret at its end)
     HeadlessBackend& doubleClick(int control, int index);
     // Runs the function the next time the program waits for input, reporting nothing.
@@ -37,11 +40,14 @@ public:
     std::map<int, std::string> texts;
     std::map<int, Selection> selections;
     int focus = 0;
+    FocusReason focusReason = FocusReason::Program;
     int beeps = 0;
     bool shown = false;
     bool destroyed = false;
     std::string clipboard;
     int now = 0;  // milliseconds of simulated time
+    // How late each timer comes, as a real system's timers come later than asked.
+    int timerLateness = 0;
 
     // The screen and font the window is laid out on: by default the average width 6 and height 13.
     FontMetrics metrics{13, 312};
@@ -65,11 +71,15 @@ public:
     ScreenRect windowFrame() override;
     void destroyWindow() override;
     void setControlText(int control, std::string_view text, Selection selection) override;
-    void setFocus(int control) override { focus = control; }
+    void setFocus(int control, FocusReason reason) override {
+        focus = control;
+        focusReason = reason;
+    }
     void showMessage(const MessageDialog& dialog) override;
     void beep() override;
     void startTimer(int ms) override;
     void stopTimer() override { timerDue_ = -1; }
+    std::int64_t clockMs() override { return now; }
     void waitForInput(InputSink& sink) override;
     std::string clipboardText() override { return clipboard.substr(0, kClipboardTextLimit); }
     void setClipboardText(std::string_view text) override { clipboard = text; }
@@ -80,6 +90,7 @@ private:
             Type,
             Compose,
             Press,
+            Wheel,
             Click,
             DoubleClick,
             Run,
@@ -91,7 +102,7 @@ private:
         Kind kind = Kind::Type;
         std::string characters = {};
         std::function<void()> action = {};
-        Key key = Key::Character;
+        KeyPress key = {};
         int control = 0;
         int direction = 0;
         int milliseconds = 0;

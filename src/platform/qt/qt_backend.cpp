@@ -1,6 +1,9 @@
 // Qt widgets for the core's window: every input goes to the core, and the core's texts come back.
 #include "platform/qt/qt_backend.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -12,8 +15,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <QWheelEvent>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/platform_backend.h"
 #include "platform/qt/qt_frame.h"
@@ -25,6 +34,7 @@ namespace morvane {
 namespace qt {
 
 QtBackend::QtBackend() {
+    InstallAccessibility();
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (sink_) sink_->timerElapsed();
@@ -174,8 +184,25 @@ void QtBackend::setControlText(int number, std::string_view text, Selection sele
     }
 }
 
-void QtBackend::setFocus(int number) {
-    if (QWidget* widget = control(number)) widget->setFocus(Qt::OtherFocusReason);
+// Qt's styles draw a focus frame only in a window marked as driven by the keyboard: it is marked
+// when the focus moves by a key and cleared when it moves by the pointer, as Qt's own Tab would.
+void QtBackend::setFocus(int number, FocusReason reason) {
+    QWidget* widget = control(number);
+    if (!widget) return;
+    switch (reason) {
+        case FocusReason::Keyboard:
+            window_->setAttribute(Qt::WA_KeyboardFocusChange, true);
+            widget->setFocus(Qt::TabFocusReason);
+            break;
+        case FocusReason::Pointer:
+            window_->setAttribute(Qt::WA_KeyboardFocusChange, false);
+            widget->setFocus(Qt::MouseFocusReason);
+            break;
+        case FocusReason::Program:
+            widget->setFocus(Qt::OtherFocusReason);
+            break;
+    }
+    widget->update();
 }
 
 void QtBackend::showMessage(const MessageDialog& dialog) {
@@ -191,9 +218,28 @@ void QtBackend::startTimer(int ms) { timer_.start(ms); }
 
 void QtBackend::stopTimer() { timer_.stop(); }
 
+std::int64_t QtBackend::clockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void QtBackend::waitForInput(InputSink& sink) {
     sink_ = &sink;
+    if (std::exchange(sessionEnded_, false)) {
+        sink.closeRequested();
+        return;
+    }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void QtBackend::endSession() {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    if (sink_) {
+        sink_->closeRequested();
+    } else {
+        sessionEnded_ = true;  // under a message: once the core waits again
+    }
 }
 
 std::string QtBackend::clipboardText() {
@@ -257,6 +303,12 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::ShortcutOverride:
             event->accept();
             return true;
+        case QEvent::Wheel:
+            if (const auto* wheel = static_cast<QWheelEvent*>(event);
+                sink_ && qobject_cast<QLineEdit*>(watched)) {
+                sink_->wheelTurned(controlOf(watched), wheel->angleDelta().y());
+            }
+            return true;
         case QEvent::InputMethod:
             if (const auto* composed = static_cast<QInputMethodEvent*>(event);
                 sink_ && !composed->commitString().isEmpty()) {
@@ -284,19 +336,106 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
-// The program reads no arguments, so Qt is given none either.
+// What Qt says while it connects to the display. Qt ends the process when there is none; the
+// program says so in one line of its own instead, and otherwise passes on what Qt said.
+struct StartMessages {
+    static inline NoDisplay noDisplay = nullptr;
+    static inline QtMessageHandler previous = nullptr;
+    static inline std::vector<std::pair<QtMsgType, QString>> said;
+    static inline QString reason;
+
+    static void Note(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtFatalMsg) {
+            if (reason.isEmpty() && message.contains("display")) reason = message.trimmed();
+            said.emplace_back(type, message);
+            return;
+        }
+        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            reason = "DISPLAY is not set";
+        }
+        if (reason.isEmpty()) reason = message.section('\n', 0, 0).trimmed();
+        noDisplay(reason.toStdString());
+    }
+    static void Replay() {
+        qInstallMessageHandler(previous);
+        const QMessageLogContext context;
+        for (const auto& [type, message] : said) previous(type, context, message);
+        said.clear();
+    }
+};
+
+// The program reads no arguments of Qt's, so Qt is given none.
 struct QtApplication {
+    explicit QtApplication(NoDisplay noDisplay) {
+        StartMessages::noDisplay = noDisplay;
+        StartMessages::previous = qInstallMessageHandler(&StartMessages::Note);
+        application = std::make_unique<QApplication>(argc, argv);
+        StartMessages::Replay();
+    }
     int argc = 1;
     char name[8] = "morvane";
     char* argv[2] = {name, nullptr};
-    QApplication application{argc, argv};
+    std::unique_ptr<QApplication> application;
+};
+
+// SIGTERM and SIGHUP, the ends of a session, reach the event loop through a pipe: the handler
+// only writes a byte, and the loop ends the session as a close of the window.
+class SessionEnd {
+public:
+    explicit SessionEnd(qt::QtBackend& backend) {
+        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        writeEnd_ = fds_[1];
+        notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, &backend] {
+            char byte;
+            while (read(fds_[0], &byte, 1) == 1) {
+            }
+            backend.endSession();
+        });
+        struct sigaction action = {};
+        action.sa_handler = &SessionEnd::Signalled;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGHUP, &action, nullptr);
+    }
+    ~SessionEnd() {
+        if (!notifier_) return;
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
+        writeEnd_ = -1;
+        notifier_.reset();
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    SessionEnd(const SessionEnd&) = delete;
+    SessionEnd& operator=(const SessionEnd&) = delete;
+
+private:
+    static void Signalled(int) {
+        const char byte = 1;
+        if (writeEnd_ >= 0) (void)!write(writeEnd_, &byte, 1);
+    }
+    static inline volatile std::sig_atomic_t writeEnd_ = -1;
+    int fds_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 // The application is made before the backend and outlives it.
-class ApplicationBackend : private QtApplication, public qt::QtBackend {};
+class ApplicationBackend : private QtApplication, public qt::QtBackend {
+public:
+    explicit ApplicationBackend(NoDisplay noDisplay) : QtApplication(noDisplay) {}
+
+private:
+    SessionEnd sessionEnd_{*this};
+};
 
 }  // namespace
 
-std::unique_ptr<Backend> CreatePlatformBackend() { return std::make_unique<ApplicationBackend>(); }
+std::unique_ptr<Backend> CreatePlatformBackend(NoDisplay noDisplay) {
+    return std::make_unique<ApplicationBackend>(noDisplay);
+}
 
 }  // namespace morvane

@@ -29,11 +29,12 @@ public:
     ScreenRect windowFrame() override;
     void destroyWindow() override;
     void setControlText(int control, std::string_view text, Selection selection) override;
-    void setFocus(int control) override;
+    void setFocus(int control, FocusReason reason) override;
     void showMessage(const MessageDialog& dialog) override;
     void beep() override;
     void startTimer(int ms) override;
     void stopTimer() override;
+    std::int64_t clockMs() override;
     void waitForInput(InputSink& sink) override;
     std::string clipboardText() override;
     void setClipboardText(std::string_view text) override;
@@ -42,6 +43,10 @@ public:
     QWidget* window() const { return window_.get(); }
     QWidget* control(int number) const;
     bool windowVisible() const { return window_ && window_->isVisible(); }
+
+    // The person's session ends (SIGTERM, SIGHUP): a message that is up goes as if dismissed, and
+    // the window's close is reported as the window manager's would be.
+    void endSession();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,6 +61,7 @@ private:
     QTimer timer_;
     InputSink* sink_ = nullptr;
     bool destroying_ = false;
+    bool sessionEnded_ = false;  // a close not yet reported
 };
 
 }  // namespace morvane::qt

@@ -1,43 +1,51 @@
-// Qt key codes and shortcuts mapped onto the core's keys; characters pass through the core's policy.
+// Qt key codes and their modifiers as the core's keys; characters pass through the core's policy.
 #include "platform/qt/qt_key_translation.h"
 
 #include <QKeyEvent>
-#include <QKeySequence>
 
 namespace morvane::qt {
 
 std::optional<KeyPress> TranslateKey(const QKeyEvent& event) {
-    if (event.matches(QKeySequence::Copy)) return KeyPress{Key::Copy};
-    if (event.matches(QKeySequence::Cut)) return KeyPress{Key::Cut};
-    if (event.matches(QKeySequence::Paste)) return KeyPress{Key::Paste};
-    switch (event.key()) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    const Modifiers held{(modifiers & Qt::ShiftModifier) != 0,
+                         (modifiers & Qt::ControlModifier) != 0,
+                         (modifiers & Qt::AltModifier) != 0};
+    const auto press = [&](Key key) { return KeyPress{key, 0, held}; };
+    const int key = event.key();
+    switch (key) {
         case Qt::Key_Escape:
-            return KeyPress{Key::Escape};
+            return press(Key::Escape);
         case Qt::Key_Tab:
-            return KeyPress{(event.modifiers() & Qt::ShiftModifier) ? Key::BackTab : Key::Tab};
+            return press(held.shift ? Key::BackTab : Key::Tab);
         case Qt::Key_Backtab:
-            return KeyPress{Key::BackTab};
+            return press(Key::BackTab);
         case Qt::Key_Backspace:
-            return KeyPress{Key::Backspace};
+            return press(Key::Backspace);
         case Qt::Key_Delete:
-            return KeyPress{Key::Delete};
+            return press(Key::Delete);
+        case Qt::Key_Insert:
+            return press(Key::Insert);
         case Qt::Key_Left:
-            return KeyPress{Key::Left};
+            return press(Key::Left);
         case Qt::Key_Right:
-            return KeyPress{Key::Right};
+            return press(Key::Right);
         case Qt::Key_Home:
-            return KeyPress{Key::Home};
+            return press(Key::Home);
         case Qt::Key_End:
-            return KeyPress{Key::End};
+            return press(Key::End);
         case Qt::Key_Up:
-            return KeyPress{Key::Up};
+            return press(Key::Up);
         case Qt::Key_Down:
-            return KeyPress{Key::Down};
+            return press(Key::Down);
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            return KeyPress{Key::Enter};
+            return press(Key::Enter);
         default:
             break;
+    }
+    // With Ctrl a letter types a control character: the core is told the letter.
+    if (held.control && key >= Qt::Key_A && key <= Qt::Key_Z) {
+        return KeyPress{Key::Character, static_cast<char32_t>(U'a' + (key - Qt::Key_A)), held};
     }
     const QList<uint> characters = event.text().toUcs4();
     if (characters.size() != 1) return std::nullopt;

@@ -52,4 +52,9 @@ private:
     ArrowButton* lower_;
 };
 
+// What assistive technology is told of the window and its fields: the window is a dialog, and a
+// field a focusable spin box with a value, whose arrows are no children of it (the value
+// interface steps it). Installed once for the application.
+void InstallAccessibility();
+
 }  // namespace morvane::qt

@@ -101,10 +101,13 @@ void Win32Backend::createWindow(const NativeWindow& native) {
                 break;
             case ControlKind::SpinBox: {
                 const bool right = c.justify == Justify::Right;
-                hwnd = CreateWindowExW(0, L"EDIT", Widen(c.text).c_str(),
-                                       WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL |
-                                           (right ? ES_RIGHT : ES_LEFT),
-                                       0, 0, 0, 0, window_, id, instance_, nullptr);
+                // A one-pixel edge outside the client area, not WS_BORDER: the edit control keeps
+                // a blank pixel inside a border of its own, and the lowest value, which fills
+                // the picture, needs that pixel wherever MS Sans Serif is not the bitmap font.
+                hwnd = CreateWindowExW(
+                    WS_EX_STATICEDGE, L"EDIT", Widen(c.text).c_str(),
+                    WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | (right ? ES_RIGHT : ES_LEFT), 0, 0, 0,
+                    0, window_, id, instance_, nullptr);
                 for (const int direction : {+1, -1}) {
                     const int number = c.number;
                     auto button = std::make_unique<ArrowButton>(
@@ -144,9 +147,11 @@ void Win32Backend::place(const NativeControl& c) {
     MoveWindow(hwnd, r.x, r.y, r.width, r.height, FALSE);
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     if (c.kind != ControlKind::SpinBox) return;
-    // After the font, which sets an edit control's margins back to the font's own.
+    // After the font, which sets an edit control's margins back to the font's own: both are set,
+    // since a TrueType font's own margin on the far side (5 pixels at 96 DPI) would leave the
+    // lowest value, which fills the picture, without the room it needs.
     const bool right = c.justify == Justify::Right;
-    SendMessageW(hwnd, EM_SETMARGINS, right ? EC_RIGHTMARGIN : EC_LEFTMARGIN,
+    SendMessageW(hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                  right ? MAKELPARAM(0, c.layout.textIndent) : MAKELPARAM(c.layout.textIndent, 0));
     const auto [first, last] = arrows_.equal_range(c.number);
     for (auto it = first; it != last; ++it) {
@@ -223,8 +228,12 @@ void Win32Backend::setControlText(int number, std::string_view text, Selection s
                  static_cast<LPARAM>(selection.caret));
 }
 
-void Win32Backend::setFocus(int number) {
+void Win32Backend::setFocus(int number, FocusReason reason) {
     focused_ = number;
+    // Windows hides focus rectangles until the keyboard is used; a focus moved by a key shows them.
+    if (reason == FocusReason::Keyboard && window_) {
+        SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    }
     if (HWND hwnd = control(number)) SetFocus(hwnd);
 }
 
@@ -242,6 +251,16 @@ void Win32Backend::startTimer(int ms) {
 }
 
 void Win32Backend::stopTimer() { KillTimer(window_, kRepeatTimer); }
+
+// The performance counter, to the millisecond: GetTickCount's steps of 10 to 16 ms would blur the
+// 50 ms of the arrow's repeat.
+std::int64_t Win32Backend::clockMs() {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return now.QuadPart / (frequency.QuadPart / 1000);
+}
 
 void Win32Backend::waitForInput(InputSink& sink) {
     sink_ = &sink;
@@ -265,6 +284,9 @@ void Win32Backend::setClipboardText(std::string_view text) { WriteClipboardText(
 
 }  // namespace win32
 
-std::unique_ptr<Backend> CreatePlatformBackend() { return std::make_unique<win32::Win32Backend>(); }
+// A Windows program always has its desktop: there is no display to miss.
+std::unique_ptr<Backend> CreatePlatformBackend(NoDisplay) {
+    return std::make_unique<win32::Win32Backend>();
+}
 
 }  // namespace morvane

@@ -32,11 +32,12 @@ public:
     ScreenRect windowFrame() override;
     void destroyWindow() override;
     void setControlText(int control, std::string_view text, Selection selection) override;
-    void setFocus(int control) override;
+    void setFocus(int control, FocusReason reason) override;
     void showMessage(const MessageDialog& dialog) override;
     void beep() override;
     void startTimer(int ms) override;
     void stopTimer() override;
+    std::int64_t clockMs() override;
     void waitForInput(InputSink& sink) override;
     std::string clipboardText() override;
     void setClipboardText(std::string_view text) override;
@@ -59,6 +60,8 @@ private:
     LRESULT handleWindow(UINT message, WPARAM wParam, LPARAM lParam);
     bool handleKey(int control, UINT message, WPARAM wParam);
     bool handleFieldMouse(HWND field, int control, UINT message, LPARAM lParam);
+    // The wheel, which Windows sends to the focus, is for the field under the pointer.
+    void handleWheel(WPARAM wParam, LPARAM lParam);
     void place(const NativeControl& control);
 
     HINSTANCE instance_;

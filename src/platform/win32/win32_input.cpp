@@ -3,6 +3,7 @@
 #include "platform/win32/win32_backend.h"
 // After the backend's header, which brings windows.h.
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include "platform/win32/win32_key_translation.h"
 #include "platform/win32/win32_widgets.h"
@@ -11,8 +12,7 @@
 namespace morvane::win32 {
 namespace {
 
-bool ControlDown() { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }
-bool ShiftDown() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
+bool Down(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
 
 }  // namespace
 
@@ -69,6 +69,9 @@ LRESULT Win32Backend::handleWindow(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_MOUSEWHEEL:
+            handleWheel(wParam, lParam);
+            return 0;
         case WM_KEYDOWN:
         case WM_CHAR:
             // Keys that reach the window itself are for the control the core focused.
@@ -89,8 +92,8 @@ bool Win32Backend::handleKey(int control, UINT message, WPARAM wParam) {
         return true;
     }
     if (message != WM_KEYDOWN) return false;
-    if (const auto press =
-            TranslateKey(static_cast<unsigned>(wParam), {ControlDown(), ShiftDown()}))
+    if (const auto press = TranslateKey(static_cast<unsigned>(wParam),
+                                        {Down(VK_SHIFT), Down(VK_CONTROL), Down(VK_MENU)}))
         sink_->keyPressed(control, *press);
     return true;
 }
@@ -118,6 +121,19 @@ bool Win32Backend::handleFieldMouse(HWND field, int control, UINT message, LPARA
     }
 }
 
+void Win32Backend::handleWheel(WPARAM wParam, LPARAM lParam) {
+    if (!sink_ || !window_) return;
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ScreenToClient(window_, &at);
+    const HWND under = ChildWindowFromPointEx(window_, at, CWP_SKIPINVISIBLE);
+    for (const auto& [number, arrow] : arrows_) {
+        if (under == control(number) || under == arrow->window()) {
+            sink_->wheelTurned(number, GET_WHEEL_DELTA_WPARAM(wParam));
+            return;
+        }
+    }
+}
+
 LRESULT CALLBACK Win32Backend::ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                            UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<Win32Backend*>(data);
@@ -129,6 +145,9 @@ LRESULT CALLBACK Win32Backend::ControlProc(HWND hwnd, UINT message, WPARAM wPara
         case WM_IME_CHAR:
             if (self->handleKey(number, message, wParam)) return 0;
             break;
+        case WM_MOUSEWHEEL:
+            self->handleWheel(wParam, lParam);
+            return 0;
         case WM_IME_COMPOSITION:
             // The field would insert the composed text itself: the default handling turns it
             // into WM_IME_CHAR, which goes to the core like a typed character.

@@ -1,4 +1,4 @@
-// Virtual key codes and the clipboard shortcuts, Ctrl+C/X/V and Ctrl+Ins/Shift+Ins, as the core's keys.
+// Virtual key codes with their modifiers as the core's keys; what a chord means is the core's.
 #include "platform/win32/win32_key_translation.h"
 
 #include <windows.h>
@@ -6,44 +6,37 @@
 namespace morvane::win32 {
 
 std::optional<KeyPress> TranslateKey(unsigned virtualKey, Modifiers held) {
+    const auto press = [&](Key key) { return KeyPress{key, 0, held}; };
     switch (virtualKey) {
         case VK_ESCAPE:
-            return KeyPress{Key::Escape};
+            return press(Key::Escape);
         case VK_TAB:
-            return KeyPress{held.shift ? Key::BackTab : Key::Tab};
+            return press(held.shift ? Key::BackTab : Key::Tab);
         case VK_BACK:
-            return KeyPress{Key::Backspace};
+            return press(Key::Backspace);
         case VK_DELETE:
-            return KeyPress{Key::Delete};
-        case VK_LEFT:
-            return KeyPress{Key::Left};
-        case VK_RIGHT:
-            return KeyPress{Key::Right};
-        case VK_HOME:
-            return KeyPress{Key::Home};
-        case VK_END:
-            return KeyPress{Key::End};
-        case VK_UP:
-            return KeyPress{Key::Up};
-        case VK_DOWN:
-            return KeyPress{Key::Down};
-        case VK_RETURN:
-            return KeyPress{Key::Enter};
-        case 'C':
-            if (held.control) return KeyPress{Key::Copy};
-            break;
-        case 'X':
-            if (held.control) return KeyPress{Key::Cut};
-            break;
-        case 'V':
-            if (held.control) return KeyPress{Key::Paste};
-            break;
+            return press(Key::Delete);
         case VK_INSERT:
-            if (held.shift) return KeyPress{Key::Paste};
-            if (held.control) return KeyPress{Key::Copy};
-            break;
+            return press(Key::Insert);
+        case VK_LEFT:
+            return press(Key::Left);
+        case VK_RIGHT:
+            return press(Key::Right);
+        case VK_HOME:
+            return press(Key::Home);
+        case VK_END:
+            return press(Key::End);
+        case VK_UP:
+            return press(Key::Up);
+        case VK_DOWN:
+            return press(Key::Down);
+        case VK_RETURN:
+            return press(Key::Enter);
         default:
             break;
+    }
+    if (held.control && virtualKey >= 'A' && virtualKey <= 'Z') {
+        return KeyPress{Key::Character, static_cast<char32_t>(U'a' + (virtualKey - 'A')), held};
     }
     return std::nullopt;
 }

@@ -7,13 +7,9 @@
 
 namespace morvane::win32 {
 
-struct Modifiers {
-    bool control = false;
-    bool shift = false;
-};
-
 // The core's key for a WM_KEYDOWN's virtual key with the modifiers held; nothing for a key that is
-// not for the core (its characters come through WM_CHAR and TypedCharacter).
+// not for the core (its characters come through WM_CHAR and TypedCharacter). A letter comes here
+// only with Ctrl, as its small letter: its WM_CHAR is then a control character.
 std::optional<KeyPress> TranslateKey(unsigned virtualKey, Modifiers held);
 
 }  // namespace morvane::win32

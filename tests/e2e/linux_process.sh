@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The Linux program as a process: --help and --version without a display, one line and status 1
+# when there is no display, and SIGTERM or SIGHUP with the window open closing it as Cancel does.
+set -euo pipefail
+binary="$(realpath "$1")"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+work="$(mktemp -d)"
+source "$root/scripts/lib/x-session.sh"
+trap 'stop_x_session; rm -rf "$work"' EXIT
+
+ini=$'[Fieldbox]\r\nxpos=10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n'
+failures=0
+check() {
+  if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAILED: $1: got [$2] want [$3]"; failures=$((failures + 1)); fi
+}
+# Whether the file holds exactly the settings it started with.
+untouched() {
+  printf '%s' "$ini" | cmp -s - "$1" && echo untouched || echo changed
+}
+check_match() {
+  if [[ "$2" =~ $3 ]]; then echo "ok: $1"; else echo "FAILED: $1: got [$2], not like [$3]"; failures=$((failures + 1)); fi
+}
+
+# Runs morvane without any display in a directory of its own; sets status, out and err.
+run_without_display() {
+  local dir="$work/$1"
+  shift
+  mkdir -p "$dir/config" && printf '%s' "$ini" >"$dir/c5ee.ini"
+  status=0
+  (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$dir/config" \
+    timeout 20 "$binary" "$@" >"$dir/out" 2>"$dir/err") || status=$?
+  out="$(cat "$dir/out")"
+  err="$(cat "$dir/err")"
+}
+
+run_without_display help --help
+check "--help: status" "$status" 0
+check_match "--help: usage on stdout" "$out" '^Usage: morvane'
+check "--help: nothing on stderr" "$err" ""
+
+run_without_display version --version extra
+check "--version: status" "$status" 0
+check_match "--version: the version" "$out" '^morvane [0-9]+\.[0-9]+\.[0-9]+$'
+
+run_without_display no-display
+check "no display: status" "$status" 1
+check "no display: nothing on stdout" "$out" ""
+check_match "no display: one line on stderr" "$err" '^morvane: cannot open the display: [^'$'\n'']+$'
+check "no display: c5ee.ini" "$(untouched "$work/no-display/c5ee.ini")" untouched
+
+run_without_display ignored-argument --unknown
+check "an unknown argument is ignored: still no display" "$status" 1
+
+start_x_session "$work"
+# A display named that no server serves.
+mkdir -p "$work/dead" && printf '%s' "$ini" >"$work/dead/c5ee.ini"
+status=0
+(cd "$work/dead" && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4095 timeout 20 "$binary" \
+  >/dev/null 2>"$work/dead/err") || status=$?
+check "a display without a server: status" "$status" 1
+check_match "a display without a server: one line" "$(cat "$work/dead/err")" \
+  '^morvane: cannot open the display: [^'$'\n'']+$'
+
+# The window open with an edit in it, then the end of the session: c5ee.ini is kept, the own
+# settings are written, the status is 0.
+for signal in TERM HUP; do
+  dir="$work/$signal"
+  mkdir -p "$dir/config" && printf '%s' "$ini" >"$dir/c5ee.ini"
+  (cd "$dir" && XDG_CONFIG_HOME="$dir/config" exec "$binary" >"$dir/out" 2>&1) &
+  app=$!
+  window="$(wait_for_window Morvane 30)" || { echo "FAILED: SIG$signal: no window"; exit 1; }
+  wait_for_active "$window" 10 || { echo "FAILED: SIG$signal: window never active"; exit 1; }
+  xdotool type --delay 30 -- "999"
+  kill -s "$signal" "$app"
+  wait_until 15 "morvane to end after SIG$signal" sh -c "! kill -0 $app" ||
+    { echo "FAILED: SIG$signal: still running"; kill -9 "$app"; exit 1; }
+  status=0
+  wait "$app" || status=$?
+  check "SIG$signal: status" "$status" 0
+  check "SIG$signal: c5ee.ini" "$(untouched "$dir/c5ee.ini")" untouched
+  check "SIG$signal: morvane.INI written" "$(tr -d '\r' <"$dir/config/morvane.INI" 2>/dev/null)" \
+    $'[__Dont_Touch_Me__]\nSectors=0'
+done
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]
