@@ -1,8 +1,6 @@
 // The names of a save's temporary files and journals.
 #include "files/save_names.h"
 
-#include <algorithm>
-
 #include "files/file_system.h"
 #include "files/save_journal.h"
 
@@ -14,24 +12,36 @@ std::string TemporaryPrefix(const NativePath& target) {
     return prefix;
 }
 
-std::string WritingSuffix(std::string_view id) { return "writing-" + std::string(id); }
-std::string CompleteSuffix(std::string_view id) { return "saved-" + std::string(id); }
+std::string WritingSuffix(std::string_view id) { return std::string("writing-").append(id); }
+std::string CompleteSuffix(std::string_view id) { return std::string("saved-").append(id); }
+
+namespace {
+
+// The letters and digits of an id; with `digitsOnly`, the digits alone.
+bool IsId(std::string_view id, bool digitsOnly) {
+    if (id.empty()) return false;
+    for (const char c : id) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!digit && (digitsOnly || !letter)) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 TemporaryKind KindOfTemporary(std::string_view name, std::string_view prefix) {
     if (!name.starts_with(prefix)) return TemporaryKind::Other;
-    std::string_view rest = name.substr(prefix.size());
-    const auto isId = [](std::string_view id) {
-        return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        });
-    };
-    if (rest.starts_with("writing-") && isId(rest.substr(8))) return TemporaryKind::Writing;
-    if (rest.starts_with("saved-") && isId(rest.substr(6))) return TemporaryKind::Complete;
-    if (!rest.empty() &&
-        std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const std::string_view rest = name.substr(prefix.size());
+    constexpr std::string_view kWriting = "writing-";
+    constexpr std::string_view kSaved = "saved-";
+    if (rest.starts_with(kWriting) && IsId(rest.substr(kWriting.size()), false)) {
+        return TemporaryKind::Writing;
+    }
+    if (rest.starts_with(kSaved) && IsId(rest.substr(kSaved.size()), false)) {
         return TemporaryKind::Complete;
     }
-    return TemporaryKind::Other;
+    return IsId(rest, true) ? TemporaryKind::Complete : TemporaryKind::Other;
 }
 
 NativePath JournalBeside(const NativePath& target) {
