@@ -537,6 +537,36 @@ TEST_F(SaveJournal, TheOwnerPutsBackAFileThatAGroupMembersCrashTore) {
     }
 }
 
+// A journal that a group member who may write the file planted, recording set-id bits that only
+// the owner may set: the owner's start puts the torn bytes back, but gives the file none of those
+// bits, which its writer could never have set.
+TEST_F(SaveJournal, AJournalGivesBackOnlyTheSetIdBitsItsWriterCouldSet) {
+    if (::geteuid() != 0) GTEST_SKIP() << "setting up other users' files takes root";
+    fs::permissions(dir.path().parent_path(), fs::perms::all);
+    constexpr uid_t kOwner = 1;  // "daemon", who is no member of the group "nogroup"
+    ASSERT_EQ(::chown(".", kOwner, kNoGroup), 0);
+    ASSERT_EQ(::chmod(".", 0775), 0);
+    std::string torn = kOld;
+    torn[kOld.find("1\n")] = '2';
+    WriteBytes("c5ee.ini", torn);
+    ASSERT_EQ(::chown("c5ee.ini", kOwner, kNoGroup), 0);
+    ASSERT_EQ(::chmod("c5ee.ini", 0664), 0);
+    files::SaveJournal planted = files::DecodeJournal(JournalOfTheSave()).journal;
+    planted.mode = 06775;
+    WriteBytes(kJournal, Encoded(planted));
+    ASSERT_EQ(::chown(kJournal.c_str(), kNobody, kNoGroup), 0);
+    ASSERT_EQ(::chmod(kJournal.c_str(), 0644), 0);
+    testing::RunAs(kOwner, kOwner, {kOwner}, [] {
+        Read();
+        return std::string();
+    });
+    EXPECT_EQ(ReadBytes("c5ee.ini"), kOld);
+    EXPECT_FALSE(Exists(kJournal));
+    struct stat st {};
+    ::stat("c5ee.ini", &st);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
 // A journal whose first line names another format, of an older or a newer Morvane, is that
 // Morvane's to put right: every start keeps it and leaves the file as it is, the file still reads,
 // and a save of either way is refused naming the journal, so that the torn bytes are not made
