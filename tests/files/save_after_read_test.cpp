@@ -138,5 +138,33 @@ TEST(SaveAfterRead, AFileThatChangesAgainAfterTheSecondReadIsLeftToTheOtherProgr
     EXPECT_EQ(ListDirectory("."), "c5ee.ini");
 }
 
+#ifndef _WIN32
+// The file's directory is swapped, just before the last look, for another that holds a c5ee.ini of
+// its own, as a sync tool or a restore of a backup does: the file the save holds is unchanged (a
+// rename of its directory changes nothing of it), but its name now leads to the other file, which
+// is read again and saved, and the file the save held is left as it was.
+TEST(SaveAfterRead, ADirectorySwappedForAnotherBeforeTheLastLookIsReadAgain) {
+    ScratchDirectory dir;
+    fs::create_directory("ide");
+    fs::create_directory("restored");
+    WriteBytes("ide/c5ee.ini", kRead);
+    WriteBytes("restored/c5ee.ini", kTheirs);
+    fault::Reset();
+    fault::RunBefore(fault::Operation::LinkTemporary, [] {
+        fs::rename("ide", "held");
+        fs::rename("restored", "ide");
+    });
+    const profile::KeyValue kv{"xpos", "5"};
+    const WriteResult result = profile::WriteStrings("Fieldbox", std::span(&kv, 1),
+                                                     (dir.path() / "ide" / "c5ee.ini").string());
+    fault::Reset();
+    EXPECT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(ReadBytes("ide/c5ee.ini"), kTheirsSaved);
+    EXPECT_EQ(ReadBytes("held/c5ee.ini"), kRead);
+    EXPECT_EQ(ListDirectory("ide"), "c5ee.ini");
+    EXPECT_EQ(ListDirectory("held"), "c5ee.ini");
+}
+#endif
+
 }  // namespace
 }  // namespace morvane
