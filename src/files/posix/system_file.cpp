@@ -347,4 +347,3 @@ int StrippedByWrites::Restore(int fd) const {
 }
 
 }  // namespace morvane::files::posix
-
