@@ -1,13 +1,13 @@
 // A save in a process of its own, which its fault plan kills at a given file operation (the
 // kill-point harness's child where there is no fork(), and the process whose file calls the
-// durable-order test records); on Windows also another program that holds a file open for a while.
+// durable-order test records); saves without end, for a parent that kills it at a moment of its
+// own; on Windows also another program that holds a file open for a while.
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include <fstream>
 #endif
 
 #include "files/fault_injection.h"
@@ -29,7 +29,18 @@ int HoldFile(const char* file, int milliseconds) {
 }
 #endif
 
+// Saves the two value sets in turn until it is killed, and says once its first save is done by
+// creating `started`.
+int SaveForever(const char* started) {
+    for (int i = 0;; ++i) {
+        morvane::PositionStore::Write(i % 2 ? morvane::testing::kOtherValues
+                                            : morvane::testing::kSavedValues);
+        if (i == 0) std::ofstream(started).put('x');
+    }
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "loop") return SaveForever(argv[2]);
 #ifdef _WIN32
     if (argc == 4 && std::string(argv[1]) == "hold") return HoldFile(argv[3], std::atoi(argv[2]));
 #endif
