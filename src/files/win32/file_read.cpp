@@ -45,9 +45,16 @@ bool IsDirectory(const std::wstring& path) {
 // saving while one is open would then fail. Plain reads leave the file free.
 FileRead ReadRegularFile(const NativePath& path, ReadMethod) {
     const std::wstring wide = win32::Wide(path.utf8());
-    const win32::Handle file(CreateFileW(wide.c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A save holds its new file unshared from its rename into place until it has flushed and
+    // closed it: a moment's wait reads it then, instead of finding no settings.
+    win32::Handle file;
+    for (DWORD wait = 15;; wait *= 2) {
+        file.Reset(CreateFileW(wide.c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.valid() || GetLastError() != ERROR_SHARING_VIOLATION || wait > 480) break;
+        Sleep(wait);
+    }
     if (!file.valid()) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
