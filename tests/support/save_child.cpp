@@ -14,13 +14,14 @@
 #include "support/save_scenarios.h"
 
 #ifdef _WIN32
-// Holds the file as a scanner does, sharing reading and writing but not deletion, and says so
-// by creating `<file>.held`.
-int HoldFile(const char* file, int milliseconds) {
+// Holds the file as a scanner does, sharing reading and writing but not deletion, or as a program
+// that shares nothing, and says so by creating `<file>.held`.
+int HoldFile(const char* file, int milliseconds, bool sharing) {
     const std::string name(file);
     const std::wstring wide(name.begin(), name.end());
-    const HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held =
+        CreateFileW(wide.c_str(), GENERIC_READ, sharing ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) return 3;
     std::ofstream(name + ".held").put('x');
     Sleep(static_cast<DWORD>(milliseconds));
@@ -42,7 +43,12 @@ int SaveForever(const char* started) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "loop") return SaveForever(argv[2]);
 #ifdef _WIN32
-    if (argc == 4 && std::string(argv[1]) == "hold") return HoldFile(argv[3], std::atoi(argv[2]));
+    if (argc == 4 && std::string(argv[1]) == "hold") {
+        return HoldFile(argv[3], std::atoi(argv[2]), true);
+    }
+    if (argc == 4 && std::string(argv[1]) == "hold-unshared") {
+        return HoldFile(argv[3], std::atoi(argv[2]), false);
+    }
 #endif
     if (argc != 3) return 2;
     morvane::files::fault::Reset();
