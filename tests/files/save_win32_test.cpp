@@ -353,25 +353,28 @@ Interrupted InterruptSaveInPlace(const testing::SaveWay& way) {
 }
 
 // A journal is about the file of its volume and index: one of the same index on another volume
-// is about another file, and the file it would overwrite keeps its bytes.
+// is about another file, and the file it would overwrite keeps its bytes; the same journal of
+// this volume puts the old bytes back.
 TEST_F(Win32Save, AJournalOfTheSameIndexOnAnotherVolumeLeavesTheFileAlone) {
     for (const testing::SaveWay* way : {&testing::kInPlaceBeside, &testing::kInPlaceLinked}) {
         testing::EnterFreshDirectory(dir, *way);
-        const Interrupted crash = InterruptSaveInPlace(*way);
-        files::DecodedJournal decoded = files::DecodeJournal(crash.journalBytes);
-        ASSERT_EQ(decoded.state, files::JournalState::Complete) << way->name;
-        decoded.journal.volume ^= 1;
-        std::string bytes;
-        for (std::string_view piece : files::EncodeJournal(decoded.journal).pieces())
-            bytes += piece;
-        WriteBytes(crash.journal, bytes);
-        // Beside the file, where a start finds it by the file's name whatever its volume.
-        const fs::path beside = ".c5ee.ini.morvane-journal";
-        if (crash.journal != fs::absolute(beside)) fs::rename(crash.journal, beside);
-        files::RecoverInterruptedSave(testing::NativeOf(fs::absolute("c5ee.ini")));
-        EXPECT_EQ(ReadBytes("c5ee.ini"), crash.torn) << way->name;
-        EXPECT_FALSE(fs::exists(beside)) << way->name;
-        EXPECT_EQ(testing::StateDirectoryListing(), "") << way->name;
+        for (const std::uint64_t otherVolume : {0, 1}) {
+            const std::string at = std::string(way->name) + (otherVolume ? ", another volume" : "");
+            const Interrupted crash = InterruptSaveInPlace(*way);
+            files::DecodedJournal decoded = files::DecodeJournal(crash.journalBytes);
+            ASSERT_EQ(decoded.state, files::JournalState::Complete) << at;
+            decoded.journal.volume ^= otherVolume;
+            const files::JournalBytes encoded = files::EncodeJournal(decoded.journal);
+            const std::string bytes = encoded.head + std::string(encoded.oldTail) + encoded.trailer;
+            // Beside the file, where a start finds it by the file's name whatever its volume.
+            const fs::path beside = fs::absolute(".c5ee.ini.morvane-journal");
+            fs::remove(crash.journal);
+            WriteBytes(beside, bytes);
+            files::RecoverInterruptedSave(testing::NativeOf(fs::absolute("c5ee.ini")));
+            EXPECT_EQ(ReadBytes("c5ee.ini"), otherVolume ? crash.torn : kOld) << at;
+            EXPECT_FALSE(fs::exists(beside)) << at;
+            EXPECT_EQ(testing::StateDirectoryListing(), "") << at;
+        }
     }
 }
 
