@@ -6,7 +6,19 @@ set -uo pipefail
 child="$(realpath "$1")"
 work="$(mktemp -d)"
 key='HKCU\Software\Wine\Debug'
-trap 'wine reg delete "$key" /v RelayInclude /f >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+# The saves killed below leave journals in Morvane's state directory, whose files then go with
+# $work: those are removed at the end, so that the suites after this one find none.
+state="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Morvane"
+mkdir -p "$state"
+ls "$state" >"$work/journals-before"
+cleanup() {
+  wine reg delete "$key" /v RelayInclude /f >/dev/null 2>&1 || true
+  ls "$state" | grep -vxF -f "$work/journals-before" | while read -r name; do
+    rm -f "$state/$name"
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 wine reg add "$key" /v RelayInclude /t REG_SZ /f \
   /d 'CreateFileW;CloseHandle;WriteFile;FlushFileBuffers;SetFileInformationByHandle;DeleteFileW' \
   >/dev/null 2>&1
@@ -93,7 +105,7 @@ for n in $(seq 1 40); do
   fresh
   ln c5ee.ini other.ini
   wine "$child" "$n" ide >/dev/null 2>&1 || true
-  ls "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Morvane/"*.journal >/dev/null 2>&1 &&
+  ls "$state/"*.journal >/dev/null 2>&1 &&
     ! grep -q '^xpos=123456789' c5ee.ini && break
 done
 s="$(steps 0 ide)"
