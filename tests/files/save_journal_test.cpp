@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "files/fault_injection.h"
+#include "files/file_system.h"
 #include "files/save_names.h"
 #include "profile/profile.h"
 #include "support/journal_cases.h"
@@ -335,6 +336,36 @@ TEST_F(SaveJournal, TheNextStartPutsBackOnlyAFileTornByTheSave) {
         EXPECT_EQ(ReadBytes("c5ee.ini"), c.after) << c.name;
         EXPECT_FALSE(Exists(kJournal)) << c.name;
     }
+}
+
+// A start by a user who may read the file but not write it cannot put the file right: the journal
+// stays, even where that user could remove it, for a start that may, which puts the old bytes
+// back. (Where the file's directory refuses the user its search, the journal beside the file is
+// out of that start's reach as well.)
+TEST_F(SaveJournal, AJournalStaysForTheNextStartWhileItsFileCannotBeOpened) {
+    std::string torn = kOld;
+    torn[kOld.find("1\n")] = '2';
+    WriteBytes("c5ee.ini", torn);
+    WriteBytes(kJournal, JournalOfTheSave());
+    const auto readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                          fs::perms::others_read;
+    fs::permissions("c5ee.ini", readable);
+    fs::permissions(kJournal, readable);
+    fs::permissions(".", fs::perms::all);
+    const std::string file = File();
+    const std::string opened = testing::RunAs(kNobody, kNoGroup, {kNoGroup}, [file] {
+        const int fd = ::open(file.c_str(), O_RDWR);
+        const bool refused = fd < 0 && errno == EACCES;
+        if (fd >= 0) ::close(fd);
+        files::RecoverInterruptedSave(file);
+        return std::string(refused ? "refused" : "opened");
+    });
+    EXPECT_EQ(opened, "refused");
+    EXPECT_TRUE(Exists(kJournal));
+    EXPECT_EQ(ReadBytes("c5ee.ini"), torn);
+    Read();
+    EXPECT_EQ(ReadBytes("c5ee.ini"), kOld);
+    EXPECT_FALSE(Exists(kJournal));
 }
 
 // A journal whose volume is not the file's device number, as a remount may give a file system

@@ -119,5 +119,50 @@ TEST_F(SaveOrder, AnUpdateInPlaceFlushesItsJournalBeforeTheFileAndTheFileBeforeT
     }
 }
 
+// The first save in place where the state directory and its parent do not exist yet: each
+// directory that the save makes is flushed into its parent before the file's first byte changes,
+// or a power cut could take the journal's directory, and the journal with it.
+TEST_F(SaveOrder, EachDirectoryThatASaveMakesIsFlushedIntoItsParentBeforeTheFileChanges) {
+    const fs::path base = dir.path().parent_path() / "fresh" / "state";
+    setenv("XDG_STATE_HOME", base.c_str(), 1);
+    testing::EnterFreshDirectory(dir, testing::kInPlaceLinked);
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n");
+    testing::kInPlaceLinked.prepare("c5ee.ini");
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -o '" + log.string() +
+        "' -e trace=mkdir,mkdirat,fsync,fdatasync,pwrite64 " MORVANE_SAVE_CHILD " 0 ide";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // "make <dir>", "flush <dir>" and "write file", in the order they happened.
+    std::vector<std::string> steps;
+    std::ifstream recorded(log);
+    for (std::string line; std::getline(recorded, line);) {
+        line.erase(0, line.find_first_not_of("0123456789 "));
+        const auto quoted = line.find('"');
+        const auto open = line.find('<');
+        if (line.starts_with("mkdir") && quoted != std::string::npos &&
+            line.find("= 0") != std::string::npos) {
+            steps.push_back("make " +
+                            line.substr(quoted + 1, line.find('"', quoted + 1) - quoted - 1));
+        } else if ((line.starts_with("fsync(") || line.starts_with("fdatasync(")) &&
+                   open != std::string::npos) {
+            steps.push_back("flush " + line.substr(open + 1, line.find('>', open) - open - 1));
+        } else if (line.starts_with("pwrite64(") && line.find("/c5ee.ini>") != std::string::npos) {
+            steps.push_back("write file");
+        }
+    }
+    fs::remove(log);
+    const auto write = First(steps, "write file");
+    ASSERT_LT(write, std::ssize(steps)) << Joined(steps);
+    const std::vector<fs::path> made = {base.parent_path(), base, base / "morvane"};
+    for (const fs::path& directory : made) {
+        const auto madeAt = First(steps, "make " + directory.string());
+        ASSERT_LT(madeAt, write) << directory << ": " << Joined(steps);
+        const auto flushed = std::find(steps.begin() + madeAt, steps.end(),
+                                       "flush " + directory.parent_path().string()) -
+                             steps.begin();
+        EXPECT_LT(flushed, write) << directory << ": " << Joined(steps);
+    }
+}
+
 }  // namespace
 }  // namespace morvane

@@ -1,12 +1,21 @@
 // Windows saves on real files under the Win32 calls: a file held for a moment by another program,
-// a hard link kept, the read-only attribute, the journal's name beside the file.
+// a hard link kept, the read-only attribute, the journal's name beside the file; links and letter
+// case kept; what a start does with leftovers and journals it finds, and with a file that another
+// program created or holds meanwhile.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "files/fault_injection.h"
+#include "files/file_system.h"
+#include "files/save_journal.h"
+#include "profile/profile.h"
 #include "support/save_scenarios.h"
+#include "support/save_ways.h"
 #include "support/scratch_directory.h"
 
 namespace morvane {
@@ -23,21 +32,24 @@ const std::string kOld =
 const std::string kNew =
     "[Fieldbox]\r\nxpos=-10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n[Other]\r\na=b\r\n";
 
-// Another program holding c5ee.ini open without sharing deletion, for `milliseconds`.
+// Another program holding a file open for `milliseconds`: without sharing deletion ("hold"), or
+// without sharing anything ("hold-unshared").
 class OtherProgram {
 public:
-    explicit OtherProgram(int milliseconds) {
+    explicit OtherProgram(int milliseconds, const fs::path& file = "c5ee.ini",
+                          const wchar_t* how = L"hold")
+        : marker_(fs::absolute(file).wstring() + L".held") {
         wchar_t self[MAX_PATH];
         GetModuleFileNameW(nullptr, self, MAX_PATH);
         const std::wstring child =
             (fs::path(self).parent_path() / L"morvane_save_child.exe").wstring();
-        std::wstring command = L"\"" + child + L"\" hold " + std::to_wstring(milliseconds) + L" " +
-                               fs::absolute("c5ee.ini").wstring();
+        std::wstring command = L"\"" + child + L"\" " + how + L" " + std::to_wstring(milliseconds) +
+                               L" " + fs::absolute(file).wstring();
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         started_ = CreateProcessW(child.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
                                   nullptr, nullptr, &startup, &process_);
-        for (int i = 0; started_ && i < 1000 && !fs::exists("c5ee.ini.held"); ++i) Sleep(10);
+        for (int i = 0; started_ && i < 1000 && !fs::exists(marker_); ++i) Sleep(10);
     }
     ~OtherProgram() {
         if (!started_) return;
@@ -45,13 +57,14 @@ public:
         WaitForSingleObject(process_.hProcess, INFINITE);
         CloseHandle(process_.hThread);
         CloseHandle(process_.hProcess);
-        fs::remove("c5ee.ini.held");
+        fs::remove(marker_);
     }
     OtherProgram(const OtherProgram&) = delete;
     OtherProgram& operator=(const OtherProgram&) = delete;
-    bool holding() const { return started_ && fs::exists("c5ee.ini.held"); }
+    bool holding() const { return started_ && fs::exists(marker_); }
 
 private:
+    fs::path marker_;
     PROCESS_INFORMATION process_{};
     bool started_ = false;
 };
@@ -143,6 +156,268 @@ TEST_F(Win32Save, TheFilesAttributesAreKept) {
     EXPECT_EQ(ReadBytes("c5ee.ini"), kNew);
     EXPECT_EQ(GetFileAttributesW(L"c5ee.ini") & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
               static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+}
+
+// Runs `command` in the Unix shell in the current directory and waits for it: Wine starts a Unix
+// program as it does a Windows one, and only the Unix side makes the symbolic links that Wine
+// follows (Wine's CreateSymbolicLinkW makes none). Wine neither waits for a Unix process nor
+// gives its exit status, so the command says it is done with a file outside the directory.
+void UnixShell(const std::string& command) {
+    const fs::path done = fs::current_path().parent_path() / "unix-done";
+    fs::remove(done);
+    const std::string line = "/bin/sh -c \"" + command + "; touch ../unix-done\"";
+    std::wstring wide(line.begin(), line.end());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, wide.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int i = 0; i < 3000 && !fs::exists(done); ++i) Sleep(10);
+    ASSERT_TRUE(fs::exists(done)) << command;
+    fs::remove(done);
+}
+
+// What the symbolic link `name` in the current directory leads to, as the Unix side reads it;
+// empty for anything but a link.
+std::string LinkTarget(const std::string& name) {
+    const fs::path answer = fs::current_path().parent_path() / "link-target";
+    fs::remove(answer);
+    UnixShell("readlink " + name + " > ../link-target");
+    std::string target = ReadBytes(answer);
+    if (!target.empty() && target.back() == '\n') target.pop_back();
+    return target;
+}
+
+// A save through a link, or of a name in other letters than the disk's: the link stays a link to
+// the same target, the file it leads to gets the new bytes, its name keeps its letters, and
+// nothing is left beside either, whether the file is replaced or, with a second hard link,
+// updated in place. A dangling link cannot be tested here: Wine does not see it at all.
+TEST_F(Win32Save, ASaveThroughALinkOrOfANameInOtherLettersKeepsWhatIsOnTheDisk) {
+    const struct {
+        const char* name;
+        const char* make;   // in the Unix shell
+        const char* start;  // the directory to save from
+        const char* link;   // the link that the save goes through, if any
+        const char* file;   // the file that the save reaches
+        const char* listing;
+    } cases[] = {
+        {"a relative link", "ln -s real.ini c5ee.ini", ".", "c5ee.ini", "real.ini",
+         "c5ee.ini real.ini"},
+        {"an absolute link", "ln -s $(pwd -P)/real.ini c5ee.ini", ".", "c5ee.ini", "real.ini",
+         "c5ee.ini real.ini"},
+        {"a link to a link", "ln -s real.ini middle.ini && ln -s middle.ini c5ee.ini", ".",
+         "c5ee.ini", "real.ini", "c5ee.ini middle.ini real.ini"},
+        {"a link to its folder",
+         "mkdir folder && mv real.ini folder/c5ee.ini && ln -s folder linked", "linked", "linked",
+         "folder/c5ee.ini", "folder linked"},
+        {"a name in capitals", "mv real.ini C5EE.INI", ".", "", "C5EE.INI", "C5EE.INI"},
+    };
+    for (const bool inPlace : {false, true}) {
+        for (const auto& c : cases) {
+            const std::string at = std::string(c.name) + (inPlace ? ", in place" : ", replaced");
+            const fs::path home = dir.path() / (std::to_string(&c - cases) + (inPlace ? "p" : "r"));
+            fs::create_directory(home);
+            fs::current_path(home);
+            WriteBytes("real.ini", kOld);
+            UnixShell(c.make);
+            const fs::path file = home / c.file;
+            ASSERT_EQ(ReadBytes(file), kOld) << at;
+            if (inPlace)
+                fs::create_hard_link(file, dir.path() / ("other" + home.filename().string()));
+            const std::string target = *c.link ? LinkTarget(c.link) : "";
+            fs::current_path(c.start);
+            const WriteResult result = PositionStore::Write(testing::kSavedValues);
+            fs::current_path(home);
+            EXPECT_TRUE(result) << at << ": " << result.reason;
+            EXPECT_EQ(ReadBytes(file), kNew) << at;
+            if (*c.link) {
+                EXPECT_EQ(LinkTarget(c.link), target) << at;
+            }
+            EXPECT_EQ(ListDirectory(home), c.listing) << at;
+            EXPECT_EQ(testing::Leftovers(file), "") << at;
+            EXPECT_EQ(testing::StateDirectoryListing(), "") << at;
+            // Once its target goes, a link is invisible to Wine, and the clean-up of the scratch
+            // directory would never end on a directory that it cannot empty.
+            UnixShell("rm -f c5ee.ini middle.ini linked");
+            fs::current_path(dir.path());
+        }
+    }
+}
+
+// Plants a leftover of a save: its bytes, and a time of last write `age` seconds ago.
+void PlantLeftover(const std::string& name, const std::string& bytes, int age) {
+    WriteBytes(name, bytes);
+    const std::wstring wide(name.begin(), name.end());
+    const HANDLE file = CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER at{{now.dwLowDateTime, now.dwHighDateTime}};
+    at.QuadPart -= static_cast<ULONGLONG>(age) * 10'000'000;
+    const FILETIME written{at.LowPart, at.HighPart};
+    SetFileTime(file, nullptr, nullptr, &written);
+    CloseHandle(file);
+}
+
+// What a start (a read through the profile service) makes of the leftovers it finds: with the file
+// missing, the newest complete one (named as now, or as Morvane 0.4.0 named it, digits only) is
+// put in its place and read, and the rest removed; with the file there, every leftover is removed
+// and the file kept; a leftover that another program holds is left alone.
+TEST_F(Win32Save, AStartPutsTheNewestCompleteLeftoverInPlaceOfAMissingFileAndRemovesTheRest) {
+    const std::string writing = ".c5ee.ini.morvane-writing-31";
+    const std::string saved = ".c5ee.ini.morvane-saved-31";
+    const std::string older = ".c5ee.ini.morvane-1704";
+    const struct {
+        const char* name;
+        bool file;
+        std::vector<std::pair<std::string, int>> leftovers;  // name, age in seconds
+        std::string held;                                    // by another program
+        const char* listing;
+        std::string bytes;  // of c5ee.ini; empty where it is missing
+    } cases[] = {
+        {"a 0.4.0 leftover alone", false, {{older, 5}}, "", "c5ee.ini", kNew},
+        {"a complete leftover alone", false, {{saved, 5}}, "", "c5ee.ini", kNew},
+        {"an incomplete leftover alone", false, {{writing, 5}}, "", "", ""},
+        {"the newest of three",
+         false,
+         {{older, 50}, {saved, 5}, {writing, 1}},
+         "",
+         "c5ee.ini",
+         kNew},
+        {"the file there", true, {{older, 5}, {saved, 5}, {writing, 5}}, "", "c5ee.ini", kOld},
+        {"the file there, a leftover held",
+         true,
+         {{saved, 5}, {writing, 5}},
+         writing,
+         "c5ee.ini",
+         kOld},
+        {"a leftover held, another not", false, {{saved, 5}, {older, 50}}, saved, "c5ee.ini", kOld},
+    };
+    for (const auto& c : cases) {
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+        if (c.file) WriteBytes("c5ee.ini", kOld);
+        for (const auto& [name, age] : c.leftovers) {
+            // The older leftover of the held case holds the old values: the newest cannot be had.
+            PlantLeftover(name, c.held.empty() || name == c.held ? kNew : kOld, age);
+        }
+        ToolboxPosition read;
+        {
+            std::optional<OtherProgram> other;
+            if (!c.held.empty()) {
+                other.emplace(60000, c.held);
+                ASSERT_TRUE(other->holding()) << c.name;
+            }
+            PositionStore::Read(read);
+            if (other) {
+                EXPECT_TRUE(fs::exists(c.held)) << c.name;
+            }
+        }
+        if (!c.held.empty()) fs::remove(c.held);
+        EXPECT_EQ(ListDirectory("."), c.listing) << c.name;
+        EXPECT_EQ(c.bytes.empty() ? "" : ReadBytes("c5ee.ini"), c.bytes) << c.name;
+        const ToolboxPosition expected = c.bytes.empty()   ? ToolboxPosition{}
+                                         : c.bytes == kNew ? testing::kSavedValues
+                                                           : testing::kOtherValues;
+        EXPECT_EQ(read, expected) << c.name;
+    }
+}
+
+// A save in place stopped by a crash once it began to write: the journal it wrote (found where its
+// way puts it) and the file torn, its new bytes half written over the old.
+struct Interrupted {
+    fs::path journal;
+    std::string journalBytes;
+    std::string torn;
+};
+Interrupted InterruptSaveInPlace(const testing::SaveWay& way) {
+    WriteBytes("c5ee.ini", kOld);
+    way.prepare("c5ee.ini");
+    files::fault::Reset();
+    testing::ArrangeSave(way.save);
+    Interrupted found;
+    files::fault::RunBefore(files::fault::Operation::WriteInPlace, [&] {
+        const fs::path beside = ".c5ee.ini.morvane-journal";
+        const fs::path state = testing::FsPath(files::StateDirectory());
+        found.journal =
+            fs::exists(beside) ? fs::absolute(beside) : fs::directory_iterator(state)->path();
+        found.journalBytes = ReadBytes(found.journal);
+    });
+    EXPECT_TRUE(PositionStore::Write(testing::kSavedValues));
+    files::fault::Reset();
+    found.torn = kNew.substr(0, 30) + kOld.substr(30);
+    WriteBytes("c5ee.ini", found.torn);
+    WriteBytes(found.journal, found.journalBytes);
+    return found;
+}
+
+// A journal is about the file of its volume and index: one of the same index on another volume
+// is about another file, and the file it would overwrite keeps its bytes; the same journal of
+// this volume puts the old bytes back.
+TEST_F(Win32Save, AJournalOfTheSameIndexOnAnotherVolumeLeavesTheFileAlone) {
+    for (const testing::SaveWay* way : {&testing::kInPlaceBeside, &testing::kInPlaceLinked}) {
+        testing::EnterFreshDirectory(dir, *way);
+        for (const std::uint64_t otherVolume : {0, 1}) {
+            const std::string at = std::string(way->name) + (otherVolume ? ", another volume" : "");
+            const Interrupted crash = InterruptSaveInPlace(*way);
+            files::DecodedJournal decoded = files::DecodeJournal(crash.journalBytes);
+            ASSERT_EQ(decoded.state, files::JournalState::Complete) << at;
+            decoded.journal.volume ^= otherVolume;
+            const files::JournalBytes encoded = files::EncodeJournal(decoded.journal);
+            const std::string bytes = encoded.head + std::string(encoded.oldTail) + encoded.trailer;
+            // Beside the file, where a start finds it by the file's name whatever its volume.
+            const fs::path beside = fs::absolute(".c5ee.ini.morvane-journal");
+            fs::remove(crash.journal);
+            WriteBytes(beside, bytes);
+            files::RecoverInterruptedSave(testing::NativeOf(fs::absolute("c5ee.ini")));
+            EXPECT_EQ(ReadBytes("c5ee.ini"), otherVolume ? crash.torn : kOld) << at;
+            EXPECT_FALSE(fs::exists(beside)) << at;
+            EXPECT_EQ(testing::StateDirectoryListing(), "") << at;
+        }
+    }
+}
+
+// A start that cannot open the file, since another program holds it sharing nothing, keeps its
+// journal for the next start, which puts the old bytes back. (Access denied cannot be had here:
+// Wine run as root writes a read-only file and keeps no access control lists.)
+TEST_F(Win32Save, AJournalStaysWhileItsFileIsHeldByAnotherProgram) {
+    for (const testing::SaveWay* way : {&testing::kInPlaceBeside, &testing::kInPlaceLinked}) {
+        testing::EnterFreshDirectory(dir, *way);
+        const Interrupted crash = InterruptSaveInPlace(*way);
+        const files::NativePath path = testing::NativeOf(fs::absolute("c5ee.ini"));
+        {
+            OtherProgram other(60000, "c5ee.ini", L"hold-unshared");
+            ASSERT_TRUE(other.holding()) << way->name;
+            files::RecoverInterruptedSave(path);
+            EXPECT_TRUE(fs::exists(crash.journal)) << way->name;
+        }
+        EXPECT_EQ(ReadBytes("c5ee.ini"), crash.torn) << way->name;
+        files::RecoverInterruptedSave(path);
+        EXPECT_EQ(ReadBytes("c5ee.ini"), kOld) << way->name;
+        EXPECT_FALSE(fs::exists(crash.journal)) << way->name;
+    }
+}
+
+// A save of a missing file never takes the place of one that another program created meanwhile:
+// that file is read again and the value set in it.
+TEST_F(Win32Save, AFileCreatedWhileAMissingOneIsSavedIsKeptAndReadAgain) {
+    using files::fault::Operation;
+    const std::string theirs = "[Fieldbox]\r\nxpos=1\r\n[Editor]\r\nFont=Courier\r\n";
+    for (const Operation op :
+         {Operation::Write, Operation::Flush, Operation::LinkTemporary, Operation::Rename}) {
+        fs::remove("c5ee.ini");
+        files::fault::Reset();
+        files::fault::RunBefore(op, [&] { WriteBytes("c5ee.ini", theirs); });
+        const profile::KeyValue kv{"xpos", "5"};
+        const WriteResult result =
+            profile::WriteStrings("Fieldbox", std::span(&kv, 1), ".\\c5ee.ini");
+        files::fault::Reset();
+        EXPECT_TRUE(result) << static_cast<int>(op) << ": " << result.reason;
+        EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=5\r\n[Editor]\r\nFont=Courier\r\n")
+            << static_cast<int>(op);
+        EXPECT_EQ(ListDirectory("."), "c5ee.ini") << static_cast<int>(op);
+    }
 }
 
 }  // namespace

@@ -1,26 +1,27 @@
 // A save in a process of its own, which its fault plan kills at a given file operation (the
 // kill-point harness's child where there is no fork(), and the process whose file calls the
-// durable-order test records); on Windows also another program that holds a file open for a while.
+// durable-order test records); saves without end, for a parent that kills it at a moment of its
+// own; on Windows also another program that holds a file open for a while.
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include <fstream>
 #endif
 
 #include "files/fault_injection.h"
 #include "support/save_scenarios.h"
 
 #ifdef _WIN32
-// Holds the file as a scanner does, sharing reading and writing but not deletion, and says so
-// by creating `<file>.held`.
-int HoldFile(const char* file, int milliseconds) {
+// Holds the file as a scanner does, sharing reading and writing but not deletion, or as a program
+// that shares nothing, and says so by creating `<file>.held`.
+int HoldFile(const char* file, int milliseconds, bool sharing) {
     const std::string name(file);
     const std::wstring wide(name.begin(), name.end());
-    const HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held =
+        CreateFileW(wide.c_str(), GENERIC_READ, sharing ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) return 3;
     std::ofstream(name + ".held").put('x');
     Sleep(static_cast<DWORD>(milliseconds));
@@ -29,9 +30,25 @@ int HoldFile(const char* file, int milliseconds) {
 }
 #endif
 
+// Saves the two value sets in turn until it is killed, and says once its first save is done by
+// creating `started`.
+int SaveForever(const char* started) {
+    for (int i = 0;; ++i) {
+        morvane::PositionStore::Write(i % 2 ? morvane::testing::kOtherValues
+                                            : morvane::testing::kSavedValues);
+        if (i == 0) std::ofstream(started).put('x');
+    }
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "loop") return SaveForever(argv[2]);
 #ifdef _WIN32
-    if (argc == 4 && std::string(argv[1]) == "hold") return HoldFile(argv[3], std::atoi(argv[2]));
+    if (argc == 4 && std::string(argv[1]) == "hold") {
+        return HoldFile(argv[3], std::atoi(argv[2]), true);
+    }
+    if (argc == 4 && std::string(argv[1]) == "hold-unshared") {
+        return HoldFile(argv[3], std::atoi(argv[2]), false);
+    }
 #endif
     if (argc != 3) return 2;
     morvane::files::fault::Reset();

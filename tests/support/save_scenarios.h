@@ -16,6 +16,8 @@
 namespace morvane::testing {
 
 inline constexpr ToolboxPosition kSavedValues{-10, 20, 300, 400};
+// The values that a loop of saves alternates with kSavedValues.
+inline constexpr ToolboxPosition kOtherValues{1, 2, 3, 4};
 
 inline void SaveIdeFile() { PositionStore::Write(kSavedValues); }
 

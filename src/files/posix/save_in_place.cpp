@@ -34,26 +34,14 @@ public:
     // The errno value of making the journal at `path` durable, name included, or 0. It is
     // readable by whom the file of `fileMode` is, whose recovery may have to replay it.
     int Write(const fs::path& path, const JournalBytes& bytes, mode_t fileMode) {
-        int error = fault::Attempt(Operation::CreateJournal, [&] {
-            fd_.Reset(
-                ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            return fd_.valid();
-        });
-        if (error) return error;  // nothing of ours is there, maybe another save's journal
-        path_ = path;
-        keep_ = false;
         // Between its creation and the lock, a recovery may have taken the empty file for a torn
-        // journal and removed it: then the name is free again, and this one no journal.
-        struct stat st {};
-        if (::flock(fd_.get(), LOCK_EX) != 0 || ::fstat(fd_.get(), &st) != 0) return errno;
-        // Where the file system keeps no such mode, the journal is only this user's to replay.
-        if (const mode_t readers = fileMode & (S_IRGRP | S_IROTH))
-            ::fchmod(fd_.get(), 0600 | readers);
-        if (st.st_nlink == 0) {
-            fd_.Reset();
-            keep_ = true;
-            return EAGAIN;
+        // journal and removed it: then the name is free again, and is taken anew. Only a start
+        // that keeps coming in between makes the save give up.
+        int error = EAGAIN;
+        for (int attempt = 0; error == EAGAIN && attempt < 8; ++attempt) {
+            error = CreateLocked(path, fileMode);
         }
+        if (error) return error;
         if ((error = WriteAt(fd_.get(), 0, bytes.pieces(), Operation::WriteJournal))) {
             return error;
         }
@@ -70,6 +58,30 @@ public:
     }
 
 private:
+    // The errno value of creating the journal at `path` and locking it, or 0; EAGAIN when a
+    // recovery removed it before the lock.
+    int CreateLocked(const fs::path& path, mode_t fileMode) {
+        const int error = fault::Attempt(Operation::CreateJournal, [&] {
+            fd_.Reset(
+                ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            return fd_.valid();
+        });
+        if (error) return error;  // nothing of ours is there, maybe another save's journal
+        path_ = path;
+        keep_ = false;
+        struct stat st {};
+        if (::flock(fd_.get(), LOCK_EX) != 0 || ::fstat(fd_.get(), &st) != 0) return errno;
+        // Where the file system keeps no such mode, the journal is only this user's to replay.
+        if (const mode_t readers = fileMode & (S_IRGRP | S_IROTH))
+            ::fchmod(fd_.get(), 0600 | readers);
+        if (st.st_nlink == 0) {
+            fd_.Reset();
+            keep_ = true;
+            return EAGAIN;
+        }
+        return 0;
+    }
+
     // Removed while still locked, so that no recovery finds it unheld meanwhile.
     void Unlink() {
         if (fd_.valid()) ::unlink(path_.c_str());
