@@ -98,7 +98,8 @@ bool Exists(const NativePath& path);
 // The names in the folder, none when it cannot be listed.
 std::vector<std::string> NamesIn(const NativePath& folder);
 
-// Creates the folder and those above it that are missing; a failure shows in the save that needs it.
+// Creates the folder and those above it that are missing; a failure shows in the save that needs
+// it.
 void CreateDirectories(const NativePath& folder);
 
 }  // namespace morvane::files

@@ -131,8 +131,8 @@ std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64
 std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
                                      std::uint64_t offset);
 
-// The journal as bytes: a format line, a header line, the target and the capability, the old tail (a view of the journal's own, so that the tail is not held
-// twice), and a digest of all of it.
+// The journal as bytes: a format line, a header line, the target and the capability, the old tail
+// (a view of the journal's own, so that the tail is not held twice), and a digest of all of it.
 struct JournalBytes {
     std::string head;
     std::string_view oldTail;

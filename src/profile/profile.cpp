@@ -157,7 +157,8 @@ WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> val
             written.reason = "its VirtualStore copy, " + DisplayName(copy) +
                              ", cannot be written: " + written.reason;
         } else if (written.accessDenied) {
-            // As Windows does for the IDE: the refused save goes to the copy, made from the original.
+            // As Windows does for the IDE: the refused save goes to the copy, made from the
+            // original.
             CreateDirectories(copy.parent());
             written = SaveEdited(location.path, copy, section, values);
             if (!written) {

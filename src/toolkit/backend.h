@@ -29,19 +29,20 @@
 //
 // Focus. The core owns the focus: it decides which control has it, moves it on Tab, on a click and
 // on an arrow, and tells the backend through setFocus, saying how it moved, so that a front-end
-// shows the focus as its platform does after a key or after a click. A front-end never moves the focus by itself
-// (no native tab stops, no focus on click) and reports keys for the control that the core focused.
+// shows the focus as its platform does after a key or after a click. A front-end never moves the
+// focus by itself (no native tab stops, no focus on click) and reports keys for the control that
+// the core focused.
 //
 // What a front-end never decides: what a key or character means (it reports keys and passes
 // characters through TypedCharacter), what a click, drag or double-click selects (it maps the
 // pointer to a character index and reports it), what composed or dropped text does (it reports
 // composed text whole through textComposed and refuses drops), the text and selection shown (it
 // shows what setControlText gives), where a control, an arrow, a text or a dialog goes (it places
-// the rectangles of NativeControl and centres a dialog with CentredPosition on MessageDialog::over),
-// when to beep, how the window is laid out at another pixel density (it reports scaleChanged and
-// measures the font at the new density; the core gives the new rectangles), and whether the window
-// closes (a close request from the window manager is reported as closeRequested; the window goes
-// only on destroyWindow).
+// the rectangles of NativeControl and centres a dialog with CentredPosition on
+// MessageDialog::over), when to beep, how the window is laid out at another pixel density (it
+// reports scaleChanged and measures the font at the new density; the core gives the new
+// rectangles), and whether the window closes (a close request from the window manager is reported
+// as closeRequested; the window goes only on destroyWindow).
 #pragma once
 
 #include <cstdint>

@@ -80,10 +80,10 @@ struct WindowLayout {
 
 using TextWidth = std::function<int(std::string_view)>;
 
-// The client size and every control's rectangles in client pixels. A prompt without a declared
-// size is as wide as its text and as high as the font plus a quarter of it. A spin box keeps a strip
-// of max(12, H / 2) pixels at its right end for its two arrows, each half its height, and indents
-// its text by one horizontal dialog unit.
+// The client size and every control's rectangles in client pixels. A prompt without a declared size
+// is as wide as its text and as high as the font plus a quarter of it. A spin box keeps a strip of
+// max(12, H / 2) pixels at its right end for its two arrows, each half its height, and indents its
+// text by one horizontal dialog unit.
 WindowLayout ComputeLayout(const WindowDeclaration& declaration, const FontMetrics& metrics,
                            const TextWidth& textWidth);
 

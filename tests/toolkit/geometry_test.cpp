@@ -54,7 +54,8 @@ TEST(ComputeLayout, PositionWindowOnTheExampleMetrics) {
 TEST(ComputeLayout, SpinBoxPartsOnTheExampleMetrics) {
     const WindowLayout layout =
         ComputeLayout(kPositionWindow, FontMetrics{13, 312}, [](std::string_view) { return 0; });
-    // 16 pixels high: the strip is max(12, 8) = 12 wide, each arrow 8 high; one unit, 1.5 pixels, rounds to 2.
+    // 16 pixels high: the strip is max(12, 8) = 12 wide, each arrow 8 high; one unit, 1.5 pixels,
+    // rounds to 2.
     EXPECT_EQ(layout.controls[2],
               (ControlLayout{
                   {137, 23, 90, 16}, {137, 23, 78, 16}, {215, 23, 12, 8}, {215, 31, 12, 8}, 2}));

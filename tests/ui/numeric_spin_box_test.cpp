@@ -42,8 +42,8 @@ struct Field {
 
     // Characters are typed; "<" is Backspace, "D" Delete, "[" Home, "]" End, "{" Left, "}" Right,
     // with Shift "^" Home, "$" End, "(" Left, ")" Right; "V", "C", "X" and "A" are Ctrl with the
-    // letter, as is "Q", a letter without a meaning of its own; "I" Ctrl+Insert, "P" Shift+Insert, "K" Shift+Delete. Returns the number of refused
-    // keystrokes.
+    // letter, as is "Q", a letter without a meaning of its own; "I" Ctrl+Insert, "P" Shift+Insert,
+    // "K" Shift+Delete. Returns the number of refused keystrokes.
     int play(std::string_view keys) {
         const auto ctrl = [](char32_t letter) {
             return KeyPress{Key::Character, letter, kControl};

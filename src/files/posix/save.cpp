@@ -148,8 +148,8 @@ bool AttributeNames(int fd, std::vector<std::string>& names) {
     return true;
 }
 
-// Removes the attributes of `to` that are not `kept`, such as the ACL that a new file takes from its
-// directory's default ACL; false when one cannot be removed.
+// Removes the attributes of `to` that are not `kept`, such as the ACL that a new file takes from
+// its directory's default ACL; false when one cannot be removed.
 bool RemoveAttributesExcept(const std::vector<std::string>& kept, int to) {
     std::vector<std::string> names;
     if (!AttributeNames(to, names)) return false;

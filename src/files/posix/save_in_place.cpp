@@ -145,10 +145,10 @@ struct Stretch {
 };
 
 // The new tail with each stretch that views the file's mapping from the journal's offset on taken
-// from the old tail instead: from `oldTail` when it is the journal's own copy, else from the journal
-// file, whose old tail begins at `tailInJournal`. The stretches before the offset stay, as the save
-// leaves those bytes as they are. nullopt when a piece views the mapping past the file's end: the
-// file was cut since it was mapped.
+// from the old tail instead: from `oldTail` when it is the journal's own copy, else from the
+// journal file, whose old tail begins at `tailInJournal`. The stretches before the offset stay, as
+// the save leaves those bytes as they are. nullopt when a piece views the mapping past the file's
+// end: the file was cut since it was mapped.
 std::optional<std::vector<Stretch>> FromTheOldTail(std::span<const std::string_view> tail,
                                                    const SaveJournal& journal,
                                                    std::string_view mapped,

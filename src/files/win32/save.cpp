@@ -94,14 +94,14 @@ bool GiveIdentity(const std::wstring& path, HANDLE old, const win32::FileIdentit
            ERROR_SUCCESS;
 }
 
-// Writes a new file beside the old one and puts it in its place. The new file is held without any
-// sharing from its creation to its last step, so no other start's clean-up can take it, and it is
-// renamed by that handle: a rename over an existing name is one step of the file system, so that
+// Writes a new file beside the old one and puts it in its place. The new file is held, sharing only
+// its reading, from its creation to its last step, so no other start's clean-up can take it, and it
+// is renamed by that handle: a rename over an existing name is one step of the file system, so that
 // the name leads to the old file or to the new one at every moment, and a crash anywhere leaves one
 // of them whole (ReplaceFileW, which moves the old file aside first, may leave neither). Its name
-// tells how far it got: the writing name until its bytes are flushed, the complete name after. `old`
-// is the old file, open, and `asOpened` how it stood then: where the name no longer leads to that,
-// another program saved meanwhile, and its file is kept.
+// tells how far it got: the writing name until its bytes are flushed, the complete name after.
+// `old` is the old file, open, and `asOpened` how it stood then: where the name no longer leads to
+// that, another program saved meanwhile, and its file is kept.
 Replacement Replace(const NativePath& target, Handle* old, const win32::FileIdentity* identity,
                     std::span<const std::string_view> pieces, const FileStamp* asOpened = nullptr) {
     const std::wstring path = win32::Wide(target.utf8());
@@ -110,9 +110,11 @@ Replacement Replace(const NativePath& target, Handle* old, const win32::FileIden
         win32::Wide((target.parent() / (TemporaryPrefix(target) + WritingSuffix(id))).utf8());
     Handle temp;
     DWORD error = fault::Attempt(Operation::CreateTemporary, [&] {
-        temp.Reset(CreateFileW(writing.c_str(),
-                               GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
-                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
+        // Shared for reading only: no other start can take it (its clean-up asks for deletion),
+        // and once it is renamed into place a read need not wait for its last flush.
+        temp.Reset(CreateFileW(
+            writing.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
+            FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
         return temp.valid();
     });
     // A folder that refuses new files while the file itself may be written: common for a program

@@ -37,8 +37,8 @@ void RemoveStaleTemporaries(const NativePath& target);
 
 // What a start does with the temporary files that no running save holds: where `target` is there,
 // removes them; where it is missing, puts the newest complete one in its place (what a crash in the
-// last steps of a save of a new file leaves, or Morvane 0.4.0's replacement) and removes the others.
-// The folder is searched for the prefix of their names only.
+// last steps of a save of a new file leaves, or Morvane 0.4.0's replacement) and removes the
+// others. The folder is searched for the prefix of their names only.
 void PutRightTemporaries(const NativePath& target);
 
 }  // namespace morvane::files::win32

@@ -1,5 +1,5 @@
-// A QDialog laid out as a message box, with the text wrapped at exactly the requested width, centred
-// by its outer size on the rectangle the core gave.
+// A QDialog laid out as a message box, with the text wrapped at exactly the requested width,
+// centred by its outer size on the rectangle the core gave.
 #include "platform/qt/qt_message_dialog.h"
 
 #include <QDialog>

@@ -7,8 +7,8 @@
 
 namespace morvane::win32 {
 
-// Runs the dialog over `owner` (visible or hidden) until OK, Enter, Esc or its close box ends it; the
-// font and its margins and icon are those of the DPI.
+// Runs the dialog over `owner` (visible or hidden) until OK, Enter, Esc or its close box ends it;
+// the font and its margins and icon are those of the DPI.
 void RunMessageDialog(HWND owner, HFONT font, unsigned dpi, const MessageDialog& message);
 
 }  // namespace morvane::win32

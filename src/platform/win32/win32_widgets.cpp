@@ -1,5 +1,5 @@
-// Arrow buttons drawn as the system's scroll arrows, pressed while the mouse button is down, and the
-// panel's sunken edge.
+// Arrow buttons drawn as the system's scroll arrows, pressed while the mouse button is down, and
+// the panel's sunken edge.
 #include "platform/win32/win32_widgets.h"
 
 #include <utility>
