@@ -112,8 +112,9 @@ int RaceSeconds() {
 }
 
 // One loop saves the two value sets in turn while two loops read the values, as other starts do:
-// every save succeeds (on Windows, one may be refused while the file is open), no read finds the
-// file missing or values that no save wrote, and the file ends whole.
+// every save succeeds (on Windows, where no file is renamed over one that is open, by an update in
+// place when a read holds the file), no read finds the file missing or values that no save wrote,
+// and the file ends whole.
 TEST_F(SaveRaces, ReadsAgainstALoopOfSavesSeeTheOldOrTheNewValues) {
     const int seconds = RaceSeconds();
     for (const SaveWay* way : {&testing::kReplace, &testing::kInPlaceLinked}) {
@@ -156,14 +157,7 @@ TEST_F(SaveRaces, ReadsAgainstALoopOfSavesSeeTheOldOrTheNewValues) {
         EXPECT_TRUE(after == IdeText(kFirst) || after == IdeText(kSecond)) << way->name;
         EXPECT_EQ(missing, 0) << way->name;
         EXPECT_EQ(foreign, 0) << way->name;
-#ifdef _WIN32
-        // A replacement that finds the file open at each try for about a second says so.
-        if (failed) {
-            EXPECT_EQ(failure, "access is denied") << way->name;
-        }
-#else
         EXPECT_EQ(failed, 0) << way->name << ": " << failure;
-#endif
         EXPECT_GT(saves - failed, 1) << way->name;
         EXPECT_EQ(ListDirectory("."), way->listing) << way->name;
         EXPECT_EQ(StateDirectoryListing(), "") << way->name;

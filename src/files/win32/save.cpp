@@ -185,6 +185,12 @@ Replacement Replace(const NativePath& target, Handle* old, const win32::FileIden
         giveUp();
         return Replaced(FileChangedFailure());
     }
+    // Windows renames no file over one that another program has open, even one that shares its
+    // deletion: such a file is updated in place instead, which its holder's sharing allows.
+    if (old && error == ERROR_ACCESS_DENIED) {
+        giveUp();
+        return UpdateInPlaceInstead();
+    }
     if (error) return fail(error);
     // The new file is in place with its bytes flushed: neither a failed flush of its new name nor a
     // failed close makes the save undone.
@@ -254,6 +260,19 @@ WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> 
         win32::RemoveStaleTemporaries(target);
         Replacement replaced = Replace(target, &file, &*identity, pieces, &*stamp);
         if (!replaced.updateInPlace) return replaced.result;
+        // A replacement that gave way at its last step has let the file go: it is opened again,
+        // and must still be the file that was read.
+        if (!file.valid()) {
+            error = fault::Attempt(Operation::OpenExisting, [&] {
+                file.Reset(CreateFileW(win32::Wide(target.utf8()).c_str(),
+                                       GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                return file.valid();
+            });
+            if (error) return SystemFailure(error);
+            if (win32::StampOf(file.get()) != stamp) return FileChangedFailure();
+        }
         return win32::UpdateInPlace(target, file.get(), *identity, pieces, /*journalBeside=*/false);
     }
     return win32::UpdateInPlace(target, file.get(), *identity, pieces, /*journalBeside=*/true);
