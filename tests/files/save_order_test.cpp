@@ -164,5 +164,32 @@ TEST_F(SaveOrder, EachDirectoryThatASaveMakesIsFlushedIntoItsParentBeforeTheFile
     }
 }
 
+// A save in place killed once it has begun to overwrite the file, and a start after it: the start
+// writes the old bytes back and flushes them before it removes the journal, or a power cut then
+// would leave a torn file and no way back.
+TEST_F(SaveOrder, RecoveryFlushesThePutBackBeforeTheJournalGoes) {
+    testing::EnterFreshDirectory(dir, testing::kInPlaceLinked);
+    const std::string old = "[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n";
+    bool torn = false;
+    for (int n = 1; n <= 40 && !torn; ++n) {
+        WriteBytes("c5ee.ini", old);
+        testing::kInPlaceLinked.prepare("c5ee.ini");
+        const std::string kill = MORVANE_SAVE_CHILD " " + std::to_string(n) + " ide";
+        std::system(kill.c_str());
+        torn = !testing::StateDirectoryListing().empty() && testing::ReadBytes("c5ee.ini") != old;
+    }
+    ASSERT_TRUE(torn) << "no kill point left the file torn";
+    // The next save starts by putting the torn file right.
+    const auto steps = RecordedSteps(log);
+    const auto removed = First(steps, "remove journal");
+    ASSERT_LT(removed, std::ssize(steps)) << Joined(steps);
+    const auto putBack = std::find(steps.rend() - removed, steps.rend(), "write file");
+    ASSERT_NE(putBack, steps.rend()) << Joined(steps);
+    const auto written = steps.rend() - putBack - 1;
+    const auto flushed =
+        std::find(steps.begin() + written, steps.end(), "flush file") - steps.begin();
+    EXPECT_LT(flushed, removed) << Joined(steps);
+}
+
 }  // namespace
 }  // namespace morvane
