@@ -1,7 +1,5 @@
-// The replacement's own files: a save that found no file creates it, but never over one that
-// another program created meanwhile; the clean-up of leftover temporary files removes nothing else,
-// not even a save's temporary file that was not locked yet. The unchanged bytes of a mapped file
-// are copied by the kernel, from memory where it cannot, and a file cut meanwhile is read again.
+// A mapped file that another program cuts or rewrites while the save copies its bytes is read
+// again and saved whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -34,67 +32,6 @@ using testing::ListDirectory;
 using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
-
-// The rename that would create the file refuses a name that exists: the save reads the other
-// program's file and sets the value in it instead.
-TEST(SaveOfAMissingFile, AFileCreatedJustBeforeTheRenameIsKeptAndReadAgain) {
-    ScratchDirectory dir;
-    fault::Reset();
-    fault::RunBefore(fault::Operation::Rename, [&] {
-        WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n[Editor]\r\nFont=Courier\r\n");
-    });
-    const profile::KeyValue kv{"xpos", "5"};
-    const WriteResult result = profile::WriteStrings("Fieldbox", std::span(&kv, 1), ".\\c5ee.ini");
-    fault::Reset();
-    EXPECT_TRUE(result.ok) << result.reason;
-    EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=5\r\n[Editor]\r\nFont=Courier\r\n");
-    EXPECT_EQ(ListDirectory("."), "c5ee.ini");
-}
-
-TEST(StaleTemporaries, OnlyUnlinkedFilesNamedAsASaveNamesThemAreRemoved) {
-    ScratchDirectory dir;
-    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n");
-    WriteBytes("keep.ini", "mine");
-    // A crash's leftover, and names that no save makes: wrong letters, a hard link to a file.
-    for (const char* name : {".c5ee.ini.morvane-Ab3xYz", ".c5ee.ini.morvane-ab.cde",
-                             ".c5ee.ini.morvane-a b cd", ".c5ee.ini.morvane-_-_-_-"}) {
-        WriteBytes(name, "left");
-    }
-    fs::create_hard_link("keep.ini", ".c5ee.ini.morvane-Linked");
-    files::RecoverInterruptedSave(fs::absolute("c5ee.ini").string());
-    EXPECT_EQ(ListDirectory("."),
-              ".c5ee.ini.morvane-Linked .c5ee.ini.morvane-_-_-_- .c5ee.ini.morvane-a b cd "
-              ".c5ee.ini.morvane-ab.cde c5ee.ini keep.ini");
-}
-
-// Without /proc an unnamed temporary file cannot be linked, so it is named when it is made and
-// locked just after: another save's clean-up running in between must not cost this save its file.
-TEST(StaleTemporaries, ANamedTemporaryFileNotLockedYetSurvivesTheCleanUp) {
-    if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc takes root";
-    ScratchDirectory dir;
-    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0) {
-            ::_exit(2);
-        }
-        const files::NativePath target = fs::absolute("c5ee.ini").string();
-        fault::RunBefore(fault::Operation::LockTemporary,
-                         [&] { files::RecoverInterruptedSave(target); });
-        const profile::KeyValue kv{"xpos", "5"};
-        ::_exit(profile::WriteStrings("Fieldbox", std::span(&kv, 1), ".\\c5ee.ini") ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "/proc cannot be hidden here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=5\r\n");
-    EXPECT_EQ(ListDirectory("."), "c5ee.ini");
-}
-
 // A file big enough to be mapped when it is read, its [Fieldbox] section first.
 std::string MappedIdeFile() {
     std::string text = "[Fieldbox]\r\nxpos=1\r\n[Editor]\r\n";

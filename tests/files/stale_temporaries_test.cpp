@@ -1,0 +1,80 @@
+// The clean-up of leftover temporary files: it removes nothing but them, not even a save's
+// temporary file that was not locked yet.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "files/fault_injection.h"
+#include "files/file_system.h"
+#include "files/posix/system_file.h"
+#include "profile/profile.h"
+#include "support/scratch_directory.h"
+
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fault = files::fault;
+using testing::ListDirectory;
+using testing::ReadBytes;
+using testing::ScratchDirectory;
+using testing::WriteBytes;
+TEST(StaleTemporaries, OnlyUnlinkedFilesNamedAsASaveNamesThemAreRemoved) {
+    ScratchDirectory dir;
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n");
+    WriteBytes("keep.ini", "mine");
+    // A crash's leftover, and names that no save makes: wrong letters, a hard link to a file.
+    for (const char* name : {".c5ee.ini.morvane-Ab3xYz", ".c5ee.ini.morvane-ab.cde",
+                             ".c5ee.ini.morvane-a b cd", ".c5ee.ini.morvane-_-_-_-"}) {
+        WriteBytes(name, "left");
+    }
+    fs::create_hard_link("keep.ini", ".c5ee.ini.morvane-Linked");
+    files::RecoverInterruptedSave(fs::absolute("c5ee.ini").string());
+    EXPECT_EQ(ListDirectory("."),
+              ".c5ee.ini.morvane-Linked .c5ee.ini.morvane-_-_-_- .c5ee.ini.morvane-a b cd "
+              ".c5ee.ini.morvane-ab.cde c5ee.ini keep.ini");
+}
+
+// Without /proc an unnamed temporary file cannot be linked, so it is named when it is made and
+// locked just after: another save's clean-up running in between must not cost this save its file.
+TEST(StaleTemporaries, ANamedTemporaryFileNotLockedYetSurvivesTheCleanUp) {
+    if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc takes root";
+    ScratchDirectory dir;
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0) {
+            ::_exit(2);
+        }
+        const files::NativePath target = fs::absolute("c5ee.ini").string();
+        fault::RunBefore(fault::Operation::LockTemporary,
+                         [&] { files::RecoverInterruptedSave(target); });
+        const profile::KeyValue kv{"xpos", "5"};
+        ::_exit(profile::WriteStrings("Fieldbox", std::span(&kv, 1), ".\\c5ee.ini") ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "/proc cannot be hidden here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=5\r\n");
+    EXPECT_EQ(ListDirectory("."), "c5ee.ini");
+}
+
+}  // namespace
+}  // namespace morvane
