@@ -53,6 +53,11 @@ NativePath JournalInStateDirectory(std::uint64_t volume, std::uint64_t fileId) {
            (SixteenHexDigits(volume) + "-" + SixteenHexDigits(fileId) + ".journal");
 }
 
+std::array<NativePath, 2> JournalPlaces(const NativePath& target, std::uint64_t volume,
+                                        std::uint64_t fileId) {
+    return {JournalBeside(target), JournalInStateDirectory(volume, fileId)};
+}
+
 std::string JournalTarget(const NativePath& file) {
     std::string ignored;
     return AbsolutePath(file.utf8(), ignored).value_or(file).utf8();

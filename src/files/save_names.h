@@ -2,6 +2,7 @@
 // same on every system.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ TemporaryKind KindOfTemporary(std::string_view name, std::string_view prefix);
 // so that every link and every alias of the file's directory leads to it.
 NativePath JournalBeside(const NativePath& target);
 NativePath JournalInStateDirectory(std::uint64_t volume, std::uint64_t fileId);
+// Both, where a start looks for a journal of the file.
+std::array<NativePath, 2> JournalPlaces(const NativePath& target, std::uint64_t volume,
+                                        std::uint64_t fileId);
 
 // How a journal names its file: the absolute path in UTF-8.
 std::string JournalTarget(const NativePath& file);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ namespace morvane::files::posix {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The journals a start looks for, of the file at `target` that `st` describes.
+std::array<NativePath, 2> JournalsOf(const fs::path& target, const struct stat& st) {
+    return JournalPlaces(target.string(), VolumeOf(target, st),
+                         static_cast<std::uint64_t>(st.st_ino));
+}
 
 // Opens and locks the journal at `path` of the file that `file` describes when it can be trusted
 // and no running save holds it; the name must still be the file locked, since a save that just
@@ -153,14 +160,11 @@ void ReplayJournals(const fs::path& target) {
 }
 
 std::string WhyAJournalIsInTheWay(const fs::path& target, const struct stat& file) {
-    const fs::path journals[] = {
-        JournalBeside(target.string()).utf8(),
-        JournalInStateDirectory(VolumeOf(target, file), static_cast<std::uint64_t>(file.st_ino))
-            .utf8()};
-    for (const fs::path& journal : journals) {
+    for (const NativePath& place : JournalsOf(target, file)) {
+        const fs::path journal = place.utf8();
         struct stat st {};
         if (::lstat(journal.c_str(), &st) != 0 || !TrustworthyJournal(st, file)) continue;
-        const NativePath name(journal.string());
+        const NativePath& name = place;
         const Descriptor fd(
             ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!fd.valid()) {
@@ -225,14 +229,9 @@ std::optional<SaveJournal> RunningSave(const NativePath& path) {
         if (!target || ::lstat(target->c_str(), &named) != 0 || !S_ISREG(named.st_mode)) {
             return std::nullopt;
         }
-        const fs::path journals[] = {
-            JournalBeside(target->string()).utf8(),
-            JournalInStateDirectory(posix::VolumeOf(*target, named),
-                                    static_cast<std::uint64_t>(named.st_ino))
-                .utf8()};
-        for (const fs::path& journal : journals) {
+        for (const NativePath& journal : posix::JournalsOf(*target, named)) {
             const posix::Descriptor fd(
-                ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+                ::open(journal.utf8().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             struct stat st {};
             // A running save holds its journal's lock from before its first byte to after its
             // last.

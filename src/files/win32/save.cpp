@@ -199,15 +199,22 @@ Replacement Replace(const NativePath& target, Handle* old, const win32::FileIden
     return Replaced(WriteResult::Success());
 }
 
+// The file to save, opened for reading as well as writing: a file that cannot be read is never
+// overwritten. Sharing everything, so that other readers and the IDE are not kept out.
+HANDLE OpenForSaving(const NativePath& path) {
+    return CreateFileW(win32::Wide(path.utf8()).c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 }  // namespace
 
 WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> pieces,
                      const SaveBasis& basis) {
-    const std::wstring givenPath = win32::Wide(given.utf8());
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     bool exists = true;
     DWORD error = fault::Attempt(Operation::ReadPermissions, [&] {
-        attributes = GetFileAttributesW(givenPath.c_str());
+        attributes = GetFileAttributesW(win32::Wide(given.utf8()).c_str());
         exists = attributes != INVALID_FILE_ATTRIBUTES;
         return exists || GetLastError() == ERROR_FILE_NOT_FOUND;
     });
@@ -224,14 +231,12 @@ WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> 
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return WriteResult::Failure(kNotARegularFile);
     if (attributes & FILE_ATTRIBUTE_READONLY) return WriteResult::Failure(kReadOnlyFile);
 
-    // Reading as well as writing: a file that cannot be read is never overwritten. A program that
-    // holds it without sharing write access keeps us out: say so now, before anything is written.
+    // A program that holds it without sharing write access keeps us out: say so now, before
+    // anything is written.
     Handle file;
     error = fault::Attempt(Operation::OpenExisting, [&] {
         return Retrying([&] {
-            file.Reset(CreateFileW(givenPath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            file.Reset(OpenForSaving(given));
             return file.valid() ? DWORD{0} : GetLastError();
         });
     });
@@ -264,10 +269,7 @@ WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> 
         // and must still be the file that was read.
         if (!file.valid()) {
             error = fault::Attempt(Operation::OpenExisting, [&] {
-                file.Reset(CreateFileW(win32::Wide(target.utf8()).c_str(),
-                                       GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                file.Reset(OpenForSaving(target));
                 return file.valid();
             });
             if (error) return SystemFailure(error);

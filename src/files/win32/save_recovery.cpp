@@ -39,24 +39,33 @@ bool Replay(HANDLE file, const std::optional<FileIdentity>& identity, const std:
 }
 
 // What lies under a journal's name, when it may be Morvane's: a plain file of one link, neither a
-// link nor any other reparse point. A save still writing its journal holds it without sharing, so
-// this open fails for a live journal.
+// link nor any other reparse point. A running save holds its journal sharing only its reading, so
+// a look that would not share its writing fails for it: such a journal is `held`, and read by a
+// look that shares everything.
 struct FoundJournal {
+    bool held = false;
     bool oversized = false;  // larger than any journal that Morvane writes: not read
     std::string bytes;
 };
 std::optional<FoundJournal> FindJournal(const NativePath& path) {
+    const std::wstring wide = Wide(path.utf8());
+    const auto open = [&](DWORD share) {
+        return CreateFileW(wide.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    };
+    FoundJournal found;
     // Sharing its deletion, so that a save that ends meanwhile can remove it.
-    Handle file(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle file(open(FILE_SHARE_READ | FILE_SHARE_DELETE));
+    if (!file.valid() && GetLastError() == ERROR_SHARING_VIOLATION) {
+        found.held = true;
+        file.Reset(open(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+    }
     if (!file.valid()) return std::nullopt;
     const auto identity = IdentityOf(file.get());
     if (!identity || identity->links != 1 ||
         (identity->attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
         return std::nullopt;
     }
-    FoundJournal found;
     found.oversized = identity->size > kMaxJournalBytes;
     if (!found.oversized &&
         !ReadAt(file.get(), 0, static_cast<std::size_t>(identity->size), found.bytes)) {
@@ -86,7 +95,7 @@ void ReplayJournals(const NativePath& path) {
     bool opened = false;
     for (const NativePath& journal : journals) {
         const auto found = FindJournal(journal);
-        if (!found || found->oversized) continue;
+        if (!found || found->held || found->oversized) continue;
         if (named && !opened) {
             opened = true;
             file.Reset(open(GENERIC_READ | GENERIC_WRITE));
@@ -106,10 +115,9 @@ bool PutBack(HANDLE file, const SaveJournal& journal) {
 }
 
 std::string WhyAJournalIsInTheWay(const NativePath& target, const FileIdentity& file) {
-    for (const NativePath& journal :
-         {JournalBeside(target), JournalInStateDirectory(file.volume, file.index)}) {
+    for (const NativePath& journal : JournalPlaces(target, file.volume, file.index)) {
         const auto found = FindJournal(journal);
-        if (!found) continue;
+        if (!found || found->held) continue;
         if (found->oversized) return OversizedJournalReason(journal);
         if (const DecodedJournal decoded = DecodeJournal(found->bytes);
             decoded.state == JournalState::OtherFormat) {
@@ -194,26 +202,10 @@ std::optional<SaveJournal> RunningSave(const NativePath& path) {
     const auto identity = file.valid() ? win32::IdentityOf(file.get()) : std::nullopt;
     if (!identity) return std::nullopt;
     const NativePath target = win32::FinalPathOf(file.get()).value_or(path);
-    for (const NativePath& journal :
-         {JournalBeside(target), JournalInStateDirectory(identity->volume, identity->index)}) {
-        const std::wstring wide = win32::Wide(journal.utf8());
-        // A running save holds its journal, sharing only its reading: a look that would share its
-        // writing fails for it.
-        const Handle unheld(CreateFileW(wide.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (unheld.valid() || GetLastError() != ERROR_SHARING_VIOLATION) continue;
-        const Handle held(CreateFileW(
-            wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!held.valid()) continue;
-        const auto found = win32::IdentityOf(held.get());
-        std::string bytes;
-        if (!found || found->links != 1 || found->size > kMaxJournalBytes ||
-            !win32::ReadAt(held.get(), 0, static_cast<std::size_t>(found->size), bytes)) {
-            continue;
-        }
-        DecodedJournal decoded = DecodeJournal(bytes);
+    for (const NativePath& journal : JournalPlaces(target, identity->volume, identity->index)) {
+        const auto found = win32::FindJournal(journal);
+        if (!found || !found->held || found->oversized) continue;
+        DecodedJournal decoded = DecodeJournal(found->bytes);
         if (decoded.state == JournalState::Complete && decoded.journal.volume == identity->volume &&
             decoded.journal.fileId == identity->index) {
             return std::move(decoded.journal);
