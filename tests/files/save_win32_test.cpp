@@ -227,7 +227,14 @@ TEST_F(Win32Save, ASaveThroughALinkOrOfANameInOtherLettersKeepsWhatIsOnTheDisk) 
             if (inPlace)
                 fs::create_hard_link(file, dir.path() / ("other" + home.filename().string()));
             const std::string target = *c.link ? LinkTarget(c.link) : "";
+            // What a crash left beside the file that the name leads to is put right by a start
+            // through that name, as a save through it would have left it there.
+            const std::string leftover = "." + file.filename().string() + ".morvane-writing-7";
+            WriteBytes(file.parent_path() / leftover, kNew);
             fs::current_path(c.start);
+            ToolboxPosition read;
+            EXPECT_TRUE(PositionStore::Read(read)) << at;
+            EXPECT_EQ(testing::Leftovers(file), "") << at;
             const WriteResult result = PositionStore::Write(testing::kSavedValues);
             fs::current_path(home);
             EXPECT_TRUE(result) << at << ": " << result.reason;

@@ -225,8 +225,16 @@ void RecoverInterruptedSave(const NativePath& path) {
     // Recovery does what it can: what fails here, even for want of memory, leaves the journal for
     // the next start and the file to the read or save that follows.
     try {
-        win32::ReplayJournals(path);
-        win32::PutRightTemporaries(path);
+        // Links and junctions are followed as a save follows them: the journals and leftovers of
+        // a save lie beside the file that the path leads to.
+        const win32::Handle file(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                             nullptr));
+        const NativePath target =
+            file.valid() ? win32::FinalPathOf(file.get()).value_or(path) : path;
+        win32::ReplayJournals(target);
+        win32::PutRightTemporaries(target);
     } catch (const std::exception&) {
         return;
     }
