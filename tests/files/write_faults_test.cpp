@@ -209,9 +209,16 @@ bool KilledAt(int n, const char* save) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(child.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        ADD_FAILURE() << "the save process did not start";
+    // Under load Wine now and then refuses a start for a moment: a few more tries before the
+    // harness gives up.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        started = CreateProcessW(child.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &process) != 0;
+    }
+    if (!started) {
+        ADD_FAILURE() << "the save process did not start: error " << GetLastError();
         return false;
     }
     WaitForSingleObject(process.hProcess, INFINITE);
