@@ -115,8 +115,10 @@ TEST_F(QtFrontEnd, HoldingTheUpperArrowCountsUpAtTheSetPace) {
     QElapsedTimer held;
     qint64 heldMs = 0;
     person.then([&] {
-        QTest::mousePress(upper(), Qt::LeftButton);
+        // Timed from before the press, as the arrow's repeats are: a press handled slowly must not
+        // shorten the hold that the count is checked against.
         held.start();
+        QTest::mousePress(upper(), Qt::LeftButton);
         EXPECT_EQ(Field(control::kYpos)->text().trimmed(), "21") << "one step at once";
         EXPECT_EQ(Focused(), Field(control::kYpos));
     });
