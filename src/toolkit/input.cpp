@@ -4,30 +4,37 @@
 
 namespace morvane {
 
-std::optional<KeyPress> TypedCharacter(char32_t character) {
+std::optional<KeyPress> TypedCharacter(char32_t character, Modifiers held) {
     const bool control = character < 0x20 || (character >= 0x7F && character < 0xA0);
     if (control) return std::nullopt;
-    return KeyPress{Key::Character, character};
+    return KeyPress{Key::Character, character, held};
+}
+
+bool PressesButton(const KeyPress& press) {
+    if (press.held.control || press.held.alt) return false;
+    return press.key == Key::Enter || (press.key == Key::Character && press.character == U' ');
 }
 
 EditCommand CommandOf(const KeyPress& press) {
     const Modifiers held = press.held;
+    if (press.key == Key::Character) {
+        if (held.control == held.alt) return EditCommand::None;  // neither, or AltGr
+        if (held.alt) return EditCommand::Unassigned;
+        switch (press.character) {
+            case U'c':
+                return EditCommand::Copy;
+            case U'x':
+                return EditCommand::Cut;
+            case U'v':
+                return EditCommand::Paste;
+            case U'a':
+                return EditCommand::SelectAll;
+            default:
+                return EditCommand::Unassigned;
+        }
+    }
     if (held.alt) return EditCommand::None;
     switch (press.key) {
-        case Key::Character:
-            if (!held.control) return EditCommand::None;
-            switch (press.character) {
-                case U'c':
-                    return EditCommand::Copy;
-                case U'x':
-                    return EditCommand::Cut;
-                case U'v':
-                    return EditCommand::Paste;
-                case U'a':
-                    return EditCommand::SelectAll;
-                default:
-                    return EditCommand::None;
-            }
         case Key::Insert:
             if (held.shift) return EditCommand::Paste;
             return held.control ? EditCommand::Copy : EditCommand::None;

@@ -35,26 +35,49 @@ struct Modifiers {
 
 inline constexpr Modifiers kShift{.shift = true};
 inline constexpr Modifiers kControl{.control = true};
+inline constexpr Modifiers kAlt{.alt = true};
+// What Windows holds for the AltGr key.
+inline constexpr Modifiers kAltGr{.control = true, .alt = true};
 
 struct KeyPress {
     Key key = Key::Character;
-    // For Key::Character: a Unicode code point. A letter key pressed with Ctrl comes as its small
-    // letter with `held.control`, since the character it types then is a control character.
+    // For Key::Character: a Unicode code point. A key pressed with Ctrl or with Alt (not both)
+    // comes as the character the key types on its own, a letter as its small letter, whatever the
+    // chord would type; with Ctrl and Alt together, as the character that the layout composes.
     char32_t character = 0;
     Modifiers held = {};
 };
 
 // What a key asks of a text field besides typing and moving the caret.
-enum class EditCommand { None, Copy, Cut, Paste, SelectAll };
+enum class EditCommand {
+    None,  // no command: the key types its character or is a key of its own
+    Copy,
+    Cut,
+    Paste,
+    SelectAll,
+    Unassigned,  // a character key held with Ctrl or Alt that names no command
+};
 
-// The one table of clipboard and selection keys, the same on every front-end: Ctrl+C, Ctrl+X,
-// Ctrl+V and Ctrl+A, and the alternates Ctrl+Insert (copy), Shift+Delete (cut) and Shift+Insert
-// (paste). Ctrl with Alt is AltGr on Windows, which types characters, so it is none of them.
+// The one table of what a key means with its modifiers, the same on every front-end:
+// - Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+A, and the alternates Ctrl+Insert (copy), Shift+Delete (cut)
+//   and Shift+Insert (paste), are the clipboard and selection commands; Shift does not change them.
+// - Any other character key held with Ctrl or with Alt is Unassigned, which a field refuses with
+//   the beep as any character it does not take: Alt+3, Ctrl+minus, Alt+a and Ctrl+Z type nothing.
+// - Ctrl and Alt together are AltGr on Windows, which composes characters: a character held with
+//   both is typed as any other and commands nothing. (On Linux AltGr is a key of its own, whose
+//   characters come without Ctrl or Alt.)
+// - Other keys (Backspace, the arrows, Home, End, Enter, Tab, Esc) keep their meaning with any
+//   modifier; Shift with Left, Right, Home and End selects.
 EditCommand CommandOf(const KeyPress& press);
+
+// Whether the key presses the push button that has the focus: the space bar and Enter, as a click
+// does, without Ctrl or Alt.
+bool PressesButton(const KeyPress& press);
 
 // Which typed characters reach a control: all but the control characters, which a front-end
 // reports as their key (Tab, Enter, Backspace, Esc) or not at all. The control decides the rest.
-std::optional<KeyPress> TypedCharacter(char32_t character);
+// `held`: the modifiers that the character came with.
+std::optional<KeyPress> TypedCharacter(char32_t character, Modifiers held = {});
 
 // The code points of UTF-8 text; a byte that starts no valid sequence stands for U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);

@@ -171,7 +171,7 @@ void RuntimeWindow::keyPressed(int control, const KeyPress& press) {
     Control* target = find(control);
     if (!target) return;
     if (target->declaration->kind == ControlKind::Button) {
-        if (press.key == Key::Character && press.character == ' ') buttonPressed(control);
+        if (PressesButton(press)) buttonPressed(control);
         return;
     }
     if (!target->model) return;
@@ -275,7 +275,7 @@ void RuntimeWindow::wheelTurned(int control, int delta) {
     }
 }
 
-// A click on a button, or the space bar on the button that has the focus already.
+// A click on a button, or the space bar or Enter on the button that has the focus already.
 void RuntimeWindow::buttonPressed(int control) {
     moveFocus(control, FocusReason::Pointer);
     post(EventKind::Accepted, control);

@@ -176,15 +176,16 @@ KeyOutcome NumericSpinBox::separator() {
     return KeyOutcome::Taken;
 }
 
-void NumericSpinBox::copySelection(Clipboard& clipboard) const {
-    if (selection_.empty()) return;
+std::string NumericSpinBox::selectedText() const {
     const int from = std::min(selection_.anchor, selection_.caret);
     const int to = std::max(selection_.anchor, selection_.caret);
     std::string selected =
         text_.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
     selected.erase(0, selected.find_first_not_of(' '));
-    clipboard.setClipboardText(selected);
+    return selected;
 }
+
+bool NumericSpinBox::holdable() const { return InRange(magnitude_, negative_); }
 
 // The first whole number of the pasted text is typed, as its sign and digits; the rest is passed
 // over, and text without a number leaves the field as it was. A number that typing would not take
@@ -218,9 +219,20 @@ void NumericSpinBox::setSign(bool negative) {
 
 void NumericSpinBox::selectWordAt(int) { selectAll(); }
 
+// No key leaves a number that the field cannot hold: a sign, a Backspace over the sign or a cut
+// that would take it past the 32-bit range is refused as a digit would be.
 KeyOutcome NumericSpinBox::key(const KeyPress& press, Clipboard& clipboard) {
     const std::string before = text_;
-    const KeyOutcome outcome = edit(press, clipboard);
+    const std::uint64_t magnitude = magnitude_;
+    const bool negative = negative_;
+    const Selection selection = selection_;
+    KeyOutcome outcome = edit(press, clipboard);
+    if (!holdable()) {
+        magnitude_ = magnitude;
+        negative_ = negative;
+        selection_ = selection;
+        outcome = KeyOutcome::Refused;
+    }
     refresh();
     if (text_ != before) changed_ = true;
     return outcome;
@@ -252,24 +264,28 @@ KeyOutcome NumericSpinBox::moveKey(Key key, bool extend) {
 KeyOutcome NumericSpinBox::edit(const KeyPress& press, Clipboard& clipboard) {
     switch (CommandOf(press)) {
         case EditCommand::Copy:
-            copySelection(clipboard);
+            if (!selection_.empty()) clipboard.setClipboardText(selectedText());
             return KeyOutcome::Taken;
-        case EditCommand::Cut:
+        case EditCommand::Cut: {
             if (selection_.empty()) return KeyOutcome::Taken;
-            copySelection(clipboard);
-            return backspace();
+            const std::string selected = selectedText();
+            const KeyOutcome outcome = backspace();
+            // A cut that the field refuses puts nothing on the clipboard.
+            if (holdable()) clipboard.setClipboardText(selected);
+            return outcome;
+        }
         case EditCommand::Paste:
             return paste(clipboard);
         case EditCommand::SelectAll:
             selectAll();
             return KeyOutcome::Taken;
+        case EditCommand::Unassigned:
+            return KeyOutcome::Refused;
         case EditCommand::None:
             break;
     }
     switch (press.key) {
         case Key::Character:
-            // Ctrl with a key is a shortcut, which the field has none of, not a typed character.
-            if (press.held.control) return KeyOutcome::NotForText;
             break;
         case Key::Backspace:
             return backspace();

@@ -11,9 +11,9 @@ namespace morvane {
 
 // While it has the focus the field holds up to 10 digits and a sign in the picture's 14 positions.
 // A digit typed before a digit position overwrites it; typed at the end of the field it comes in
-// as the units digit and moves the others to the left. Backspace turns a digit into 0. A digit
-// that would take the number past the 32-bit range is refused; a sign key may still do so, and
-// the value stored is then held at the end of the range, where a step stops too.
+// as the units digit and moves the others to the left. Backspace turns a digit into 0. A key
+// that would take the number past the 32-bit range, a digit or a sign, is refused; a step stops at
+// the ends of the range.
 class NumericSpinBox : public ValueControl {
 public:
     explicit NumericSpinBox(std::int32_t& bound);
@@ -39,7 +39,10 @@ private:
     KeyOutcome paste(Clipboard& clipboard);
     KeyOutcome moveKey(Key key, bool extend);
     void setSign(bool negative);
-    void copySelection(Clipboard& clipboard) const;
+    // The selected text without the blanks that fill the picture.
+    std::string selectedText() const;
+    // Whether the 32-bit variable can hold the number the field shows.
+    bool holdable() const;
     // Takes the selection out: a selected sign goes; selected digits at the end of the field go
     // and the caret stays at the end, other selected digits turn into 0 and the caret goes to
     // the selection's start.

@@ -23,6 +23,7 @@ using testing::Story;
 struct QtKey {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    QString text = {};
 };
 
 Qt::Key ToQt(Key key) {
@@ -65,7 +66,16 @@ QtKey ToQt(const KeyPress& press) {
     if (press.held.control) modifiers |= Qt::ControlModifier;
     if (press.held.alt) modifiers |= Qt::AltModifier;
     if (press.key == Key::Character) {
-        return {static_cast<Qt::Key>(Qt::Key_A + (press.character - U'a')), modifiers};
+        // Qt names the key by its character in capitals; the text is what the chord types: with
+        // Ctrl a letter types its control character, with Alt or AltGr the character itself.
+        const char32_t c = press.character;
+        const bool letter = c >= U'a' && c <= U'z';
+        const char32_t typed = press.held.control && !press.held.alt ? (letter      ? c - U'a' + 1
+                                                                        : c == U'-' ? 0x1F
+                                                                                    : 0)
+                                                                     : c;
+        return {static_cast<Qt::Key>(QChar::toUpper(c)), modifiers,
+                typed ? QString::fromUcs4(&typed, 1) : QString()};
     }
     return {ToQt(press.key), modifiers};
 }
@@ -91,7 +101,12 @@ public:
         person_.then(
             [this, key] {
                 const QtKey qt = ToQt(key);
-                QTest::keyClick(focused(), qt.key, qt.modifiers);
+                if (key.key != Key::Character)
+                    return QTest::keyClick(focused(), qt.key, qt.modifiers);
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QKeyEvent event(type, qt.key, qt.modifiers, qt.text);
+                    QApplication::sendEvent(focused(), &event);
+                }
             },
             10, "a key press");
     }

@@ -20,9 +20,10 @@ const std::string kWritten(message::kWrittenCaption);
 
 Step Type(std::string_view text) { return {V::Type, std::string(text)}; }
 Step Press(Key key, Modifiers held) { return {.verb = V::Press, .key = {key, 0, held}}; }
-Step Ctrl(char letter) {
-    return {.verb = V::Press, .key = {Key::Character, static_cast<char32_t>(letter), kControl}};
+Step Chord(char32_t character, Modifiers held) {
+    return {.verb = V::Press, .key = {Key::Character, character, held}};
 }
+Step Ctrl(char letter) { return Chord(static_cast<char32_t>(letter), kControl); }
 Step Click(int control) { return {.verb = V::Click, .control = control}; }
 Step Wheel(int control, int notches) {
     return {.verb = V::Wheel, .control = control, .direction = notches};
@@ -137,6 +138,43 @@ const std::vector<Story>& UserStories() {
          {},
          {"10"},
          4},
+        {"ASignThatTheValueCannotHoldBeepsAndChangesNothing",
+         "[Fieldbox]\r\nxpos=-2147483648\r\nypos=20\r\nwidth=300\r\nheight=400\r\n",
+         false,
+         {Type("+"), Look(control::kXpos), Press(Key::Home), Press(Key::Right),
+          Press(Key::Backspace), Look(control::kXpos), Click(control::kSave), Dismiss()},
+         nullptr,
+         {kWritten},
+         {"-2,147,483,648", "-2,147,483,648"},
+         2},
+        {"ChordsOfCtrlOrAltThatNameNoCommandBeepAndAltGrTypes",
+         kFourValues,
+         false,
+         {Press(Key::End), Chord(U'3', kAlt), Chord(U'-', kAlt), Chord(U'-', kControl),
+          Chord(U'a', kAlt), Ctrl('z'), Ctrl('b'), Look(control::kXpos), Chord(U'-', kAltGr),
+          Chord(U'5', kAltGr), Look(control::kXpos), Click(control::kSave), Dismiss()},
+         "[Fieldbox]\r\nxpos=-105\r\nypos=20\r\nwidth=300\r\nheight=400\r\n",
+         {kWritten},
+         {"10", "-105"},
+         6},
+        {"EnterPressesTheFocusedSaveAndDoesNothingInAField",
+         kFourValues,
+         false,
+         {Type("7"), Press(Key::Enter), Look(control::kXpos), Press(Key::BackTab), LookAtFocus(),
+          Press(Key::Enter), Dismiss()},
+         "[Fieldbox]\r\nxpos=7\r\nypos=20\r\nwidth=300\r\nheight=400\r\n",
+         {kWritten},
+         {"7", "focus 11"},
+         0},
+        {"EnterPressesTheFocusedCancel",
+         kFourValues,
+         false,
+         {Type("7"), Press(Key::Tab), Press(Key::Tab), Press(Key::Tab), Press(Key::Tab),
+          LookAtFocus(), Press(Key::Enter)},
+         nullptr,
+         {},
+         {"focus 10"},
+         0},
         {"ArrowsAndTheUpAndDownKeysStep",
          kFourValues,
          false,

@@ -33,6 +33,9 @@ struct Step {
 
 Step Type(std::string_view text);
 Step Press(Key key, Modifiers held = {});
+// A key that types the character, held with Ctrl, Alt or both; with both (AltGr on Windows) the
+// character is what the layout composes.
+Step Chord(char32_t character, Modifiers held);
 Step Ctrl(char letter);  // Ctrl with a letter key
 Step Click(int control);
 Step Wheel(int control, int notches);  // more than 0 away from the person

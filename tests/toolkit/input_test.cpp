@@ -12,7 +12,6 @@ KeyPress Ctrl(char32_t letter) { return {Key::Character, letter, kControl}; }
 
 TEST(KeyTable, TheClipboardKeysAndTheirAlternates) {
     constexpr Modifiers kCtrlShift{.shift = true, .control = true};
-    constexpr Modifiers kAltGr{.control = true, .alt = true};
     const struct {
         const char* what;
         KeyPress press;
@@ -33,10 +32,39 @@ TEST(KeyTable, TheClipboardKeysAndTheirAlternates) {
         {"Ctrl+Shift+Delete", {Key::Delete, 0, kCtrlShift}, EditCommand::None},
         {"a typed v", {Key::Character, U'v'}, EditCommand::None},
         {"AltGr+V, which types a character", {Key::Character, U'v', kAltGr}, EditCommand::None},
-        {"Ctrl+Q", Ctrl(U'q'), EditCommand::None},
+        {"AltGr+3", {Key::Character, U'3', kAltGr}, EditCommand::None},
+        {"Ctrl+Q", Ctrl(U'q'), EditCommand::Unassigned},
+        {"Ctrl+Z", Ctrl(U'z'), EditCommand::Unassigned},
+        {"Ctrl+minus", Ctrl(U'-'), EditCommand::Unassigned},
+        {"Ctrl+3", Ctrl(U'3'), EditCommand::Unassigned},
+        {"Alt+3", {Key::Character, U'3', kAlt}, EditCommand::Unassigned},
+        {"Alt+minus", {Key::Character, U'-', kAlt}, EditCommand::Unassigned},
+        {"Alt+C, which is no copy", {Key::Character, U'c', kAlt}, EditCommand::Unassigned},
+        {"Alt+Shift+V",
+         {Key::Character, U'v', {.shift = true, .alt = true}},
+         EditCommand::Unassigned},
+        {"Alt+Insert", {Key::Insert, 0, kAlt}, EditCommand::None},
+        {"Alt+Backspace", {Key::Backspace, 0, kAlt}, EditCommand::None},
         {"Shift+Left", {Key::Left, 0, kShift}, EditCommand::None},
     };
     for (const auto& c : cases) EXPECT_EQ(CommandOf(c.press), c.want) << c.what;
+}
+
+TEST(KeyTable, TheSpaceBarAndEnterPressAButton) {
+    const struct {
+        const char* what;
+        KeyPress press;
+        bool presses;
+    } cases[] = {
+        {"Space", {Key::Character, U' '}, true},
+        {"Enter", {Key::Enter}, true},
+        {"Shift+Enter", {Key::Enter, 0, kShift}, true},
+        {"Ctrl+Enter", {Key::Enter, 0, kControl}, false},
+        {"Alt+Space", {Key::Character, U' ', kAlt}, false},
+        {"a typed x", {Key::Character, U'x'}, false},
+        {"Tab", {Key::Tab}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PressesButton(c.press), c.presses) << c.what;
 }
 
 TEST(InputPolicy, ControlCharactersAreNotTyped) {

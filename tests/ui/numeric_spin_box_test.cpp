@@ -135,8 +135,16 @@ TEST(NumericSpinBox, EditingRules) {
         {"the lowest value", 0, "-2147483648", "-2,147,483,648", -2147483647 - 1, 0},
         {"a digit written over another past the range is refused", 1147483647, "[3",
          "1,147,483,647", 1147483647, 1},
-        {"a sign past the range is taken and the value held at the top when stored",
-         -2147483647 - 1, "+", "2,147,483,648", 2147483647, 0},
+        {"plus on the lowest value is refused", -2147483647 - 1, "+", "-2,147,483,648",
+         -2147483647 - 1, 1},
+        {"backspace over the sign of the lowest value is refused", -2147483647 - 1, "[}<",
+         "-2,147,483,648", -2147483647 - 1, 1},
+        {"the sign of the lowest value selected and cut is refused", -2147483647 - 1, "[)X",
+         "-2,147,483,648", -2147483647 - 1, 1},
+        {"a digit typed over the selected sign of the lowest value is refused", -2147483647 - 1,
+         "[)7", "-2,147,483,648", -2147483647 - 1, 1},
+        {"the lowest value less its last digit takes plus", -2147483647 - 1, "]<+", "2,147,483,640",
+         2147483640, 0},
         {"backspace over the selection", 1024, "<", "0", 0, 0},
         {"Shift+Left selects, a digit replaces the selected end", 1234, "](9", "1,239", 1239, 0},
         {"Shift+Left inside the number, a digit overwrites there", 1234, "]{((9", "1,904", 1904, 0},
@@ -153,7 +161,7 @@ TEST(NumericSpinBox, EditingRules) {
         {"a selection by Shift is cut by Ctrl+X", 1234, "]((X", "12", 12, 0},
         {"Shift+Delete cuts the selection", 1234, "K", "0", 0, 0},
         {"Shift+Delete without a selection does nothing", 1234, "]K", "1,234", 1234, 0},
-        {"Ctrl with another letter is neither typed nor refused", 1234, "]Q", "1,234", 1234, 0},
+        {"Ctrl with a letter that names no command is refused", 1234, "]Q", "1,234", 1234, 1},
     };
     for (const auto& c : cases) {
         Field field(c.start);
@@ -285,6 +293,9 @@ TEST(NumericSpinBox, CopyAndCutWithEveryKeyOfTheirs) {
         EXPECT_EQ(field.clip.text, c.clipboard) << c.keys;
         EXPECT_EQ(field.shown(), c.shown) << c.keys;
     }
+    Field lowest(-2147483647 - 1);
+    EXPECT_EQ(lowest.play("[)X"), 1) << "cutting the sign would leave 2,147,483,648";
+    EXPECT_EQ(lowest.clip.text, "") << "a refused cut puts nothing on the clipboard";
 }
 
 TEST(NumericSpinBox, StepStoresAnEditFirstAndStopsAtTheEnds) {

@@ -14,7 +14,6 @@ using win32::TranslateKey;
 
 constexpr Modifiers kNone{};
 constexpr Modifiers kCtrlShift{.shift = true, .control = true};
-constexpr Modifiers kAltGr{.control = true, .alt = true};
 
 struct KeyCase {
     unsigned virtualKey;
@@ -56,12 +55,24 @@ TEST(Win32KeyTranslation, VirtualKeysComeWithTheirModifiers) {
         {VK_NUMPAD5, kNone, std::nullopt},
         {VK_SPACE, kNone, std::nullopt},
         {VK_PRIOR, kNone, std::nullopt},
-        {'5', kControl, std::nullopt},
+        // With Ctrl or Alt every key that types a character comes as that character, the chords
+        // that name no command too; the keypad's digits with Alt type a character by its code.
+        {'5', kControl, Letter(U'5', kControl)},
+        {'3', kAlt, Letter(U'3', kAlt)},
+        {'A', kAlt, Letter(U'a', kAlt)},
+        {VK_OEM_MINUS, kControl, Letter(U'-', kControl)},
+        {VK_OEM_MINUS, kAlt, Letter(U'-', kAlt)},
+        {VK_SPACE, kAlt, Letter(U' ', kAlt)},
+        {VK_NUMPAD3, kAlt, std::nullopt},
+        {VK_F4, kAlt, std::nullopt},
+        {VK_MENU, kAlt, std::nullopt},
+        {VK_LEFT, kAlt, K(Key::Left, kAlt)},
     };
     for (const KeyCase& c : cases) {
         const auto press = TranslateKey(c.virtualKey, c.held);
-        SCOPED_TRACE(::testing::Message() << "virtual key " << c.virtualKey << " shift "
-                                          << c.held.shift << " ctrl " << c.held.control);
+        SCOPED_TRACE(::testing::Message()
+                     << "virtual key " << c.virtualKey << " shift " << c.held.shift << " ctrl "
+                     << c.held.control << " alt " << c.held.alt);
         ASSERT_EQ(press.has_value(), c.want.has_value());
         if (press) {
             EXPECT_EQ(press->key, c.want->key);
@@ -81,7 +92,8 @@ TEST(Win32KeyTranslation, TheClipboardChordsMeanWhatTheCoresTableSays) {
         {'V', kControl, EditCommand::Paste},      {'A', kControl, EditCommand::SelectAll},
         {VK_INSERT, kControl, EditCommand::Copy}, {VK_DELETE, kShift, EditCommand::Cut},
         {VK_INSERT, kShift, EditCommand::Paste},  {'V', kAltGr, EditCommand::None},
-        {VK_DELETE, kNone, EditCommand::None},
+        {VK_DELETE, kNone, EditCommand::None},    {'Z', kControl, EditCommand::Unassigned},
+        {'B', kControl, EditCommand::Unassigned}, {'3', kAlt, EditCommand::Unassigned},
     };
     for (const auto& c : cases) {
         const auto press = TranslateKey(c.virtualKey, c.held);

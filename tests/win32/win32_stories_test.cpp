@@ -57,9 +57,17 @@ WPARAM ToVirtualKey(Key key) {
     return 0;
 }
 
+// The key of the US layout that types the character.
+WPARAM VirtualKeyOf(char32_t character) {
+    if (character >= U'a' && character <= U'z') return 'A' + (character - U'a');
+    if (character == U'-') return VK_OEM_MINUS;
+    if (character == U' ') return VK_SPACE;
+    return character;  // a digit
+}
+
 VirtualKey ToVirtualKey(const KeyPress& press) {
     VirtualKey vk{
-        press.key == Key::Character ? 'A' + (press.character - U'a') : ToVirtualKey(press.key), {}};
+        press.key == Key::Character ? VirtualKeyOf(press.character) : ToVirtualKey(press.key), {}};
     if (press.held.shift || press.key == Key::BackTab) vk.modifiers.push_back(VK_SHIFT);
     if (press.held.control) vk.modifiers.push_back(VK_CONTROL);
     if (press.held.alt) vk.modifiers.push_back(VK_MENU);
@@ -72,6 +80,23 @@ void HoldModifier(int key, bool down) {
     GetKeyboardState(state);
     state[key] = down ? 0x80 : 0;
     SetKeyboardState(state);
+}
+
+// As Windows delivers a key held with Alt: WM_SYSKEYDOWN and the character as WM_SYSCHAR. With
+// Ctrl as well (AltGr) the key comes as WM_KEYDOWN, the composed character queued behind it as
+// TranslateMessage queues it.
+void PressWithAlt(WPARAM key, char32_t character, bool altGr) {
+    constexpr LPARAM kAltDown = LPARAM{1} << 29;
+    HWND focus = GetFocus();
+    if (altGr) {
+        PostMessageW(focus, WM_CHAR, character, 0);
+        SendMessageW(focus, WM_KEYDOWN, key, 0);
+        PostMessageW(focus, WM_KEYUP, key, 0);
+        return;
+    }
+    PostMessageW(focus, WM_SYSKEYDOWN, key, kAltDown);
+    PostMessageW(focus, WM_SYSCHAR, character, kAltDown);
+    PostMessageW(focus, WM_SYSKEYUP, key, kAltDown);
 }
 
 class Win32Driver : public testing::StoryDriver {
@@ -87,9 +112,13 @@ public:
     void press(const KeyPress& key) override {
         const VirtualKey vk = ToVirtualKey(key);
         person_.then(
-            [vk] {
+            [vk, key] {
                 for (const int modifier : vk.modifiers) HoldModifier(modifier, true);
-                testing::PostKeyPress(vk.key);
+                if (key.key == Key::Character && key.held.alt) {
+                    PressWithAlt(vk.key, key.character, key.held.control);
+                } else {
+                    testing::PostKeyPress(vk.key);
+                }
             },
             30, "a key press");
         if (!vk.modifiers.empty()) {

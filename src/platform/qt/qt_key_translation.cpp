@@ -43,13 +43,16 @@ std::optional<KeyPress> TranslateKey(const QKeyEvent& event) {
         default:
             break;
     }
-    // With Ctrl a letter types a control character: the core is told the letter.
-    if (held.control && key >= Qt::Key_A && key <= Qt::Key_Z) {
-        return KeyPress{Key::Character, static_cast<char32_t>(U'a' + (key - Qt::Key_A)), held};
+    // With Ctrl or Alt the core is told the key, whatever the chord types (a control character,
+    // or nothing): Qt names a key that types a character by that character in capitals.
+    if (held.control != held.alt) {
+        constexpr int kFirstSpecialKey = 0x01000000;
+        if (key < Qt::Key_Space || key >= kFirstSpecialKey) return std::nullopt;
+        return KeyPress{Key::Character, QChar::toLower(static_cast<char32_t>(key)), held};
     }
     const QList<uint> characters = event.text().toUcs4();
     if (characters.size() != 1) return std::nullopt;
-    return TypedCharacter(static_cast<char32_t>(characters.front()));
+    return TypedCharacter(static_cast<char32_t>(characters.front()), held);
 }
 
 }  // namespace morvane::qt

@@ -14,6 +14,12 @@ namespace {
 
 bool Down(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
 
+// TranslateMessage has queued the character of the key being handled, if it types one.
+bool CharacterFollows() {
+    MSG next;
+    return PeekMessageW(&next, nullptr, WM_CHAR, WM_CHAR, PM_NOREMOVE | PM_NOYIELD) != 0;
+}
+
 }  // namespace
 
 LRESULT CALLBACK Win32Backend::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -73,7 +79,9 @@ LRESULT Win32Backend::handleWindow(UINT message, WPARAM wParam, LPARAM lParam) {
             handleWheel(wParam, lParam);
             return 0;
         case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
         case WM_CHAR:
+        case WM_SYSCHAR:
             // Keys that reach the window itself are for the control the core focused.
             if (handleKey(focused_, message, wParam)) return 0;
             break;
@@ -83,19 +91,37 @@ LRESULT Win32Backend::handleWindow(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-// Keys of a spin box, a button or the window: every one goes to the core; true when taken.
+// Keys of a spin box, a button or the window go to the core with the modifiers held; true when
+// taken. A key held with Ctrl or Alt (not both) is told once, as its key: what the chord types
+// comes after it and is not told again. Ctrl with Alt is AltGr: its character comes as WM_CHAR,
+// and the key is told only where the layout composes none.
 bool Win32Backend::handleKey(int control, UINT message, WPARAM wParam) {
     if (!sink_) return false;
-    if (message == WM_CHAR || message == WM_IME_CHAR) {
-        if (const auto press = TypedCharacter(static_cast<char32_t>(wParam)))
-            sink_->keyPressed(control, *press);
-        return true;
+    const Modifiers held{Down(VK_SHIFT), Down(VK_CONTROL), Down(VK_MENU)};
+    const bool chord = held.control != held.alt;
+    switch (message) {
+        case WM_IME_CHAR:
+            if (const auto press = TypedCharacter(static_cast<char32_t>(wParam)))
+                sink_->keyPressed(control, *press);
+            return true;
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            if (const auto press = TypedCharacter(static_cast<char32_t>(wParam), held);
+                press && !chord)
+                sink_->keyPressed(control, *press);
+            return true;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            const auto press = TranslateKey(static_cast<unsigned>(wParam), held);
+            // A system key that the core does not know stays the system's, as Alt+F4.
+            if (!press) return message == WM_KEYDOWN;
+            const bool altGr = held.control && held.alt && press->key == Key::Character;
+            if (!altGr || !CharacterFollows()) sink_->keyPressed(control, *press);
+            return true;
+        }
+        default:
+            return false;
     }
-    if (message != WM_KEYDOWN) return false;
-    if (const auto press = TranslateKey(static_cast<unsigned>(wParam),
-                                        {Down(VK_SHIFT), Down(VK_CONTROL), Down(VK_MENU)}))
-        sink_->keyPressed(control, *press);
-    return true;
 }
 
 // Clicks, drags and double-clicks in a field are reported as character indices.
@@ -141,7 +167,9 @@ LRESULT CALLBACK Win32Backend::ControlProc(HWND hwnd, UINT message, WPARAM wPara
     const bool isField = self->arrows_.count(number) != 0;
     switch (message) {
         case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
         case WM_CHAR:
+        case WM_SYSCHAR:
         case WM_IME_CHAR:
             if (self->handleKey(number, message, wParam)) return 0;
             break;

@@ -35,10 +35,16 @@ std::optional<KeyPress> TranslateKey(unsigned virtualKey, Modifiers held) {
         default:
             break;
     }
-    if (held.control && virtualKey >= 'A' && virtualKey <= 'Z') {
+    if (!held.control && !held.alt) return std::nullopt;
+    if (virtualKey >= 'A' && virtualKey <= 'Z') {
         return KeyPress{Key::Character, static_cast<char32_t>(U'a' + (virtualKey - 'A')), held};
     }
-    return std::nullopt;
+    // The keypad's digits with Alt type a character by its code, which WM_CHAR brings.
+    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_DIVIDE) return std::nullopt;
+    // What the key types on its own in the layout; a dead key's flag in the top bit is dropped.
+    const UINT character = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) & 0x7FFFFFFF;
+    if (character < 0x20) return std::nullopt;
+    return KeyPress{Key::Character, static_cast<char32_t>(character), held};
 }
 
 }  // namespace morvane::win32

@@ -7,9 +7,10 @@
 
 namespace morvane::win32 {
 
-// The core's key for a WM_KEYDOWN's virtual key with the modifiers held; nothing for a key that is
-// not for the core (its characters come through WM_CHAR and TypedCharacter). A letter comes here
-// only with Ctrl, as its small letter: its WM_CHAR is then a control character.
+// The core's key for a WM_KEYDOWN's or WM_SYSKEYDOWN's virtual key with the modifiers held;
+// nothing for a key that is not for the core. A key that types a character comes here only with
+// Ctrl or Alt held, as the character it types on its own (a letter as its small letter); without
+// them its character comes through WM_CHAR and TypedCharacter.
 std::optional<KeyPress> TranslateKey(unsigned virtualKey, Modifiers held);
 
 }  // namespace morvane::win32
