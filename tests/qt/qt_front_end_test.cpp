@@ -27,8 +27,8 @@
 #include "support/observed_backend.h"
 #include "support/sample_files.h"
 #include "support/scratch_directory.h"
+#include "support/user_texts.h"
 #include "toolkit/geometry.h"
-#include "ui/position_messages.h"
 #include "ui/position_procedure.h"
 #include "ui/position_window.h"
 
@@ -36,6 +36,7 @@ namespace morvane {
 namespace {
 
 namespace control = position_control;
+namespace text = testing::user_text;
 using testing::QtPerson;
 using testing::ReadBytes;
 using testing::ScratchDirectory;
@@ -80,7 +81,14 @@ TEST_F(QtFrontEnd, WidgetsHaveTheCoresGeometry) {
         const WindowLayout layout = ComputeLayout(
             kPositionWindow, metrics, [&](std::string_view t) { return backend.textWidth(t); });
         QWidget* window = backend.window();
-        EXPECT_EQ(window->windowTitle(), "Morvane");
+        EXPECT_EQ(window->windowTitle().toStdString(), text::kWindowCaption);
+        for (const text::ControlText& shown : text::kControlTexts) {
+            QWidget* widget = backend.control(shown.control);
+            const auto* prompt = qobject_cast<QLabel*>(widget);
+            const auto* button = qobject_cast<QPushButton*>(widget);
+            ASSERT_TRUE(prompt || button) << "control " << shown.control;
+            EXPECT_EQ((prompt ? prompt->text() : button->text()).toStdString(), shown.text);
+        }
         EXPECT_EQ(window->size(), QSize(layout.client.width, layout.client.height));
         EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
         EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
@@ -101,9 +109,10 @@ TEST_F(QtFrontEnd, WidgetsHaveTheCoresGeometry) {
         EXPECT_EQ(field->textMargins().right(),
                   parts.bounds.right() - parts.textArea.right() + parts.textIndent);
         EXPECT_EQ(field->alignment() & Qt::AlignRight, Qt::AlignRight);
-        EXPECT_EQ(field->accessibleName(), "Fieldbox X position:");
-        EXPECT_EQ(Field(control::kHeight)->accessibleName(), "Fieldbox Height:");
-        EXPECT_EQ(backend.control(control::kSave)->accessibleName(), "Save");
+        EXPECT_EQ(field->accessibleName().toStdString(), text::kControlTexts[0].text)
+            << "a field is named by its prompt";
+        EXPECT_EQ(Field(control::kHeight)->accessibleName().toStdString(),
+                  text::kControlTexts[3].text);
         Key(Qt::Key_Escape);
     });
     RunMain();
@@ -162,12 +171,11 @@ TEST_F(QtFrontEnd, SaveWritesTheTypedValueShowsTheMessageThenCloses) {
             << "written before the message";
         auto* dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->windowTitle(), "INI file updated");
-        EXPECT_EQ(dialog->findChild<QLabel*>("text")->text().toStdString(),
-                  position_message::kWrittenText);
+        EXPECT_EQ(dialog->windowTitle().toStdString(), text::Written().caption);
+        EXPECT_EQ(dialog->findChild<QLabel*>("text")->text().toStdString(), text::Written().text);
         EXPECT_EQ(dialog->findChild<QLabel*>("text")->width(), backend.dialogs[0].wrapWidth);
         auto* ok = dialog->findChild<QPushButton*>();
-        EXPECT_EQ(ok->text(), "OK");
+        EXPECT_EQ(ok->text().toStdString(), text::kOk);
         EXPECT_TRUE(ok->isDefault());
         EXPECT_TRUE(backend.window()->isVisible()) << "the window is still up behind the message";
         const QRect frame = backend.window()->frameGeometry();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QWheelEvent>
@@ -138,9 +139,11 @@ public:
     }
     void dismiss() override {
         person_.then(
-            [] {
+            [this] {
                 QWidget* modal = QApplication::activeModalWidget();
                 ASSERT_NE(modal, nullptr) << "no message dialog to dismiss";
+                seen_.dialogs.push_back({modal->windowTitle().toStdString(),
+                                         modal->findChild<QLabel*>("text")->text().toStdString()});
                 QTest::keyClick(modal, Qt::Key_Return);
             },
             10, "dismissing the message");

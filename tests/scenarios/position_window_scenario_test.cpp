@@ -14,7 +14,7 @@
 #include "platform/headless/headless_backend.h"
 #include "support/sample_files.h"
 #include "support/scratch_directory.h"
-#include "ui/position_messages.h"
+#include "support/user_texts.h"
 #include "ui/position_procedure.h"
 #include "ui/position_window.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace control = position_control;
-namespace message = position_message;
+namespace text = testing::user_text;
 using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
@@ -68,10 +68,10 @@ TEST_F(PositionWindowScenario, NothingReadShowsTheStopMessageBeforeAnyWindowInEa
         person.dismiss();
         EXPECT_EQ(Run(), 0);
         EXPECT_EQ(person.timeline,
-                  (Timeline{"created hidden", "dialog: " + std::string(message::kNoValuesCaption),
-                            "shown", "destroyed"}));
+                  (Timeline{"created hidden", "dialog: " + text::NoValues().caption, "shown",
+                            "destroyed"}));
         ASSERT_EQ(person.dialogs.size(), 1u);
-        EXPECT_EQ(person.dialogs[0].text, message::kNoValuesText);
+        EXPECT_EQ(person.dialogs[0].text, text::NoValues().text);
         EXPECT_EQ(person.dialogs[0].icon, StockIcon::Hand);
         EXPECT_EQ(person.dialogs[0].wrapWidth, 300) << "200 dialog units at an average width of 6";
         EXPECT_EQ(person.shownText(control::kXpos), "0");
@@ -90,10 +90,15 @@ TEST_F(PositionWindowScenario, OneValueIsEnoughAndTheFocusStartsInXpos) {
     EXPECT_EQ(person.timeline, (Timeline{"created hidden", "shown", "destroyed"}));
     EXPECT_EQ(person.focus, control::kXpos);
     EXPECT_EQ(person.shownText(control::kHeight), "1,024");
-    EXPECT_EQ(person.window.caption, "Morvane");
+    EXPECT_EQ(person.window.caption, text::kWindowCaption);
     EXPECT_EQ(person.window.client, (Size{249, 156}));
     EXPECT_EQ(person.window.position, (Point{(1024 - 255) / 2, (768 - 181) / 2}));
-    EXPECT_EQ(person.window.controls[2].accessibleName, "Fieldbox X position:");
+    for (const text::ControlText& shown : text::kControlTexts) {
+        EXPECT_EQ(person.window.controls[shown.control - 1].text, shown.text);
+        EXPECT_EQ(person.window.controls[shown.control - 1].accessibleName, shown.text);
+    }
+    EXPECT_EQ(person.window.controls[2].accessibleName, text::kControlTexts[0].text)
+        << "a field is named by its prompt";
 }
 
 TEST_F(PositionWindowScenario, SaveWithoutChangesWritesTheValuesBackInNumberForm) {
@@ -102,9 +107,9 @@ TEST_F(PositionWindowScenario, SaveWithoutChangesWritesTheValuesBackInNumberForm
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(IdeFile(),
               "[Fieldbox]\r\nxpos=7\r\nypos=12\r\nwidth=150\r\nheight=-3\r\n[Other]\r\nk=v\r\n");
-    EXPECT_EQ(person.timeline,
-              (Timeline{"created hidden", "shown", "dialog: INI file updated", "destroyed"}));
-    EXPECT_EQ(person.dialogs[0].text, message::kWrittenText);
+    EXPECT_EQ(person.timeline, (Timeline{"created hidden", "shown",
+                                         "dialog: " + text::Written().caption, "destroyed"}));
+    EXPECT_EQ(person.dialogs[0].text, text::Written().text);
     EXPECT_EQ(person.dialogs[0].icon, StockIcon::Exclamation);
 }
 
@@ -138,10 +143,9 @@ TEST_F(PositionWindowScenario, ReadOnlyFileGivesTheFailureMessageAndKeepsTheWind
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(IdeFile(), kFour);
     ASSERT_EQ(person.dialogs.size(), 1u);
-    EXPECT_EQ(person.dialogs[0].caption, message::kNotWrittenCaption);
+    EXPECT_EQ(person.dialogs[0].caption, text::NotWritten("").caption);
     EXPECT_EQ(person.dialogs[0].icon, StockIcon::Hand);
-    EXPECT_NE(person.dialogs[0].text.find("read-only"), std::string::npos)
-        << person.dialogs[0].text;
+    EXPECT_EQ(person.dialogs[0].text, text::NotWritten("the file is read-only").text);
     EXPECT_EQ(person.shownText(control::kXpos), "77") << "the user's value is kept";
 }
 
@@ -157,7 +161,7 @@ TEST_F(PositionWindowScenario, AVanishedWorkingDirectoryReadsAsNothingAndRefuses
     person.dismiss();
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(person.dialogs.size(), 1u);
-    EXPECT_EQ(person.dialogs[0].caption, message::kNoValuesCaption);
+    EXPECT_EQ(person.dialogs[0].caption, text::NoValues().caption);
 
     fs::current_path(dir.path());
     fs::create_directory(ide);
@@ -169,10 +173,8 @@ TEST_F(PositionWindowScenario, AVanishedWorkingDirectoryReadsAsNothingAndRefuses
     EXPECT_EQ(Run(), 0);
     fs::current_path(dir.path());
     ASSERT_EQ(person.dialogs.size(), 1u);
-    EXPECT_EQ(person.dialogs[0].caption, message::kNotWrittenCaption);
-    EXPECT_NE(person.dialogs[0].text.find("the current directory no longer exists"),
-              std::string::npos)
-        << person.dialogs[0].text;
+    EXPECT_EQ(person.dialogs[0].text,
+              text::NotWritten("the current directory no longer exists").text);
     EXPECT_EQ(person.shownText(control::kXpos), "77") << "the user's value is kept";
 }
 #endif
@@ -193,9 +195,8 @@ TEST_F(PositionWindowScenario, AFullDiskKeepsTheValuesAndSaveWorksOnceTheCauseIs
     person.click(control::kSave).dismiss();             // and then it is not
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(person.dialogs.size(), 2u);
-    EXPECT_EQ(person.dialogs[0].caption, message::kNotWrittenCaption);
-    EXPECT_NE(person.dialogs[0].text.find(reason), std::string::npos) << person.dialogs[0].text;
-    EXPECT_EQ(person.dialogs[1].caption, message::kWrittenCaption);
+    EXPECT_EQ(person.dialogs[0].text, text::NotWritten(reason).text);
+    EXPECT_EQ(person.dialogs[1].caption, text::Written().caption);
     EXPECT_EQ(IdeFile(), "[Fieldbox]\r\nxpos=77\r\nypos=20\r\nwidth=300\r\nheight=400\r\n");
 }
 #endif

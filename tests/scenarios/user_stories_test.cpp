@@ -32,6 +32,9 @@ public:
     }
     Observed run() override {
         testing::RunProgramOn(person_, seen_);
+        // The headless backend shows a dialog as the core gives it.
+        for (const MessageDialog& dialog : person_.dialogs)
+            seen_.dialogs.push_back({dialog.caption, dialog.text});
         EXPECT_TRUE(person_.scriptErrors.empty()) << person_.scriptErrors.front();
         return seen_;
     }

@@ -24,7 +24,11 @@ inline void PrepareStory(const Story& story) {
 
 inline void ExpectStory(const Story& story, const Observed& seen, const ScratchDirectory& dir) {
     EXPECT_EQ(seen.exitCode, 0);
-    EXPECT_EQ(seen.dialogs, story.dialogs);
+    ASSERT_EQ(seen.dialogs.size(), story.dialogs.size());
+    for (std::size_t i = 0; i < story.dialogs.size(); ++i) {
+        EXPECT_EQ(seen.dialogs[i].caption, story.dialogs[i].caption) << "dialog " << i;
+        EXPECT_EQ(seen.dialogs[i].text, story.dialogs[i].text) << "dialog " << i;
+    }
     EXPECT_EQ(seen.beeps, story.beeps);
     ASSERT_EQ(seen.looks.size(), story.looks.size());
     for (std::size_t i = 0; i < story.looks.size(); ++i)
@@ -40,13 +44,12 @@ inline void ExpectStory(const Story& story, const Observed& seen, const ScratchD
         << "the own settings are written on every path";
 }
 
-// Runs the whole program as its entry point does on a backend that notes dialogs and beeps.
+// Runs the whole program as its entry point does on a backend that counts beeps.
 template <typename Backend>
 void RunProgramOn(Backend& backend, Observed& seen) {
     ErrorReporter errors;
     SettingsManager settings;
     seen.exitCode = RunProgram(errors, settings, [&](ErrorReporter& e) { Main(backend, e); });
-    for (const MessageDialog& dialog : backend.dialogs) seen.dialogs.push_back(dialog.caption);
     seen.beeps = backend.beeps;
 }
 

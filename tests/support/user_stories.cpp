@@ -4,17 +4,15 @@
 #include <cstdlib>
 
 #include "support/sample_files.h"
-#include "ui/position_messages.h"
 #include "ui/position_window.h"
 
 namespace morvane::testing {
 namespace {
 
 namespace control = position_control;
-namespace message = position_message;
 using V = Step::Verb;
 
-const std::string kWritten(message::kWrittenCaption);
+const user_text::Message kWritten = user_text::Written();
 
 }  // namespace
 
@@ -234,7 +232,7 @@ const std::vector<Story>& UserStories() {
          {Type("77"), Click(control::kSave), Dismiss(), Look(control::kXpos),
           Click(control::kCancel)},
          nullptr,
-         {std::string(message::kNotWrittenCaption)},
+         {user_text::NotWritten("the file is read-only")},
          {"77"},
          0},
         {"NoValuesShowsTheStopMessageFirst",
@@ -242,7 +240,7 @@ const std::vector<Story>& UserStories() {
          false,
          {Dismiss()},
          nullptr,
-         {std::string(message::kNoValuesCaption)},
+         {user_text::NoValues()},
          {},
          0},
     };

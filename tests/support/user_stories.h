@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/user_texts.h"
 #include "toolkit/input.h"
 
 namespace morvane::testing {
@@ -52,8 +53,8 @@ struct Story {
     const char* file;  // c5ee.ini at the start; nullptr for none
     bool readOnly;
     std::vector<Step> steps;
-    const char* fileAfter;             // nullptr: exactly as at the start
-    std::vector<std::string> dialogs;  // captions, in order
+    const char* fileAfter;                    // nullptr: exactly as at the start
+    std::vector<user_text::Message> dialogs;  // in order
     // What each Look noted; "a..b" stands for any number from a to b, for steps in real time.
     std::vector<std::string> looks;
     int beeps;
@@ -65,7 +66,7 @@ const std::vector<Story>& UserStories();
 struct Observed {
     int exitCode = -1;
     std::vector<std::string> looks;
-    std::vector<std::string> dialogs;
+    std::vector<user_text::Message> dialogs;  // as each showed on the screen
     int beeps = 0;
 };
 
@@ -78,6 +79,7 @@ public:
     virtual void click(int control) = 0;
     virtual void wheel(int control, int notches) = 0;
     virtual void holdArrow(int control, int direction, int milliseconds) = 0;
+    // Notes the caption and text of the message dialog that is up, then presses its OK.
     virtual void dismiss() = 0;
     virtual void closeFromWindowManager() = 0;
     virtual void setClipboard(const std::string& text) = 0;

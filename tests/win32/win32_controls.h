@@ -7,11 +7,17 @@
 
 namespace morvane::testing {
 
+// A window's whole text: a control's, a caption.
+inline std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 // The text that the control shows, without the blanks it is right-aligned with.
 inline std::wstring ShownText(HWND control) {
-    wchar_t buffer[256] = {};
-    GetWindowTextW(control, buffer, 256);
-    std::wstring text = buffer;
+    std::wstring text = WindowText(control);
     text.erase(0, text.find_first_not_of(L' '));
     return text;
 }

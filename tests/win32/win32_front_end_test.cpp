@@ -10,12 +10,13 @@
 
 #include "framework/error_reporter.h"
 #include "platform/win32/win32_backend.h"
+#include "platform/win32/win32_text.h"
 #include "store/position_store.h"
 #include "support/observed_backend.h"
 #include "support/sample_files.h"
 #include "support/scratch_directory.h"
+#include "support/user_texts.h"
 #include "toolkit/geometry.h"
-#include "ui/position_messages.h"
 #include "ui/position_procedure.h"
 #include "ui/position_window.h"
 #include "win32/win32_controls.h"
@@ -26,6 +27,7 @@ namespace morvane {
 namespace {
 
 namespace control = position_control;
+namespace text = testing::user_text;
 using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::Win32Person;
@@ -84,9 +86,11 @@ TEST_F(Win32FrontEnd, WindowAndControlsHaveTheCoresGeometry) {
                                               backend.desktop());
         EXPECT_EQ(outer.left, centred.x) << "centred by its outer size";
         EXPECT_EQ(outer.top, centred.y);
-        wchar_t caption[32];
-        GetWindowTextW(window, caption, 32);
-        EXPECT_STREQ(caption, L"Morvane");
+        EXPECT_EQ(win32::Narrow(testing::WindowText(window)), text::kWindowCaption);
+        for (const text::ControlText& shown : text::kControlTexts) {
+            EXPECT_EQ(win32::Narrow(testing::WindowText(backend.control(shown.control))),
+                      shown.text);
+        }
         Key(VK_ESCAPE);
     });
     RunMain();
@@ -99,9 +103,13 @@ TEST_F(Win32FrontEnd, SaveWritesShowsTheMessageThenCloses) {
     person.then([&] {
         HWND dialog = Dialog();
         ASSERT_NE(dialog, nullptr);
-        wchar_t caption[64];
-        GetWindowTextW(dialog, caption, 64);
-        EXPECT_STREQ(caption, L"INI file updated");
+        EXPECT_EQ(win32::Narrow(testing::WindowText(dialog)), text::Written().caption);
+        EXPECT_EQ(
+            win32::Narrow(testing::WindowText(FindWindowExW(dialog, nullptr, L"STATIC", nullptr))),
+            text::Written().text);
+        EXPECT_EQ(
+            win32::Narrow(testing::WindowText(FindWindowExW(dialog, nullptr, L"BUTTON", nullptr))),
+            text::kOk);
         EXPECT_EQ(ReadBytes("c5ee.ini"),
                   "[Fieldbox]\r\nxpos=640\r\nypos=20\r\nwidth=300\r\nheight=400\r\n");
         EXPECT_TRUE(IsWindowVisible(backend.window()));

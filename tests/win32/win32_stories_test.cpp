@@ -160,9 +160,12 @@ public:
     }
     void dismiss() override {
         person_.then(
-            [] {
-                ASSERT_NE(FindWindowW(L"MorvaneMessage", nullptr), nullptr)
-                    << "no message dialog to dismiss";
+            [this] {
+                HWND dialog = FindWindowW(L"MorvaneMessage", nullptr);
+                ASSERT_NE(dialog, nullptr) << "no message dialog to dismiss";
+                seen_.dialogs.push_back({win32::Narrow(testing::WindowText(dialog)),
+                                         win32::Narrow(testing::WindowText(
+                                             FindWindowExW(dialog, nullptr, L"STATIC", nullptr)))});
                 testing::PostKeyPress(VK_RETURN);
             },
             30, "dismissing the message");
