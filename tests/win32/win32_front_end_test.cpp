@@ -87,6 +87,7 @@ TEST_F(Win32FrontEnd, WindowAndControlsHaveTheCoresGeometry) {
         EXPECT_EQ(outer.left, centred.x) << "centred by its outer size";
         EXPECT_EQ(outer.top, centred.y);
         EXPECT_EQ(win32::Narrow(testing::WindowText(window)), text::kWindowCaption);
+        testing::ExpectProgramIcon(window);
         for (const text::ControlText& shown : text::kControlTexts) {
             EXPECT_EQ(win32::Narrow(testing::WindowText(backend.control(shown.control))),
                       shown.text);
@@ -104,6 +105,7 @@ TEST_F(Win32FrontEnd, SaveWritesShowsTheMessageThenCloses) {
         HWND dialog = Dialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(win32::Narrow(testing::WindowText(dialog)), text::Written().caption);
+        testing::ExpectProgramIcon(dialog);
         EXPECT_EQ(
             win32::Narrow(testing::WindowText(FindWindowExW(dialog, nullptr, L"STATIC", nullptr))),
             text::Written().text);

@@ -3,16 +3,31 @@
 
 namespace morvane::win32 {
 
+namespace {
+
+// The program's icon in the size that the system shows for a window of the class: the large one
+// in Alt+Tab, the small one in the title bar and the taskbar. None where the module has no icon.
+HICON ProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON,
+                                         GetSystemMetrics(widthMetric),
+                                         GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
 void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, bool faceBackground) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW wc{};
-    if (GetClassInfoW(instance, name, &wc)) return;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    if (GetClassInfoExW(instance, name, &wc)) return;
     wc.lpfnWndProc = procedure;
     wc.hInstance = instance;
+    wc.hIcon = ProgramIcon(instance, SM_CXICON, SM_CYICON);
+    wc.hIconSm = ProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = faceBackground ? reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1) : nullptr;
     wc.lpszClassName = name;
-    RegisterClassW(&wc);
+    RegisterClassExW(&wc);
 }
 
 void* WindowObject(HWND window, UINT message, LPARAM lParam) {
