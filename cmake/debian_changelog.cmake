@@ -1,8 +1,9 @@
 # Writes CHANGELOG.md in Debian's changelog format, the one a Debian package must carry.
 # cmake -DCHANGELOG=<CHANGELOG.md> -DPACKAGE=<name> -DMAINTAINER=<name <address>> -DOUTPUT=<file>
 # -P debian_changelog.cmake. CHANGELOG.md heads each version "## <version> (<yyyy-mm-dd>)", or
-# "(<yyyy-mm-dd> <hh:mm>)" in UTC so that versions of one day follow each other, and lists its
-# changes as "- " items, continued on lines indented by two spaces.
+# "(<yyyy-mm-dd> <hh:mm>)" in UTC so that versions of one day follow each other, or "(unreleased)"
+# for the version being made, which is dated when the package is built (SOURCE_DATE_EPOCH where
+# it is set), and lists its changes as "- " items, continued on lines indented by two spaces.
 cmake_minimum_required(VERSION 3.25)
 
 # CMake lists split at semicolons: the text carries them as another character until it is written.
@@ -46,13 +47,18 @@ string(REPLACE ";" "${semicolon}" text "${text}")
 string(REPLACE "`" "" text "${text}")
 string(REPLACE "\n" ";" lines "${text}")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^## ([^ ]+) \\(([0-9-]+( [0-9][0-9]:[0-9][0-9])?)\\)$")
+  if(line MATCHES "^## ([^ ]+) \\((unreleased|[0-9-]+( [0-9][0-9]:[0-9][0-9])?)\\)$")
     end_version()
     if(output)
       string(APPEND output "\n")
     endif()
     string(APPEND output "${PACKAGE} (${CMAKE_MATCH_1}) unstable${semicolon} urgency=medium\n\n")
     set(version_date "${CMAKE_MATCH_2}")
+    if(version_date STREQUAL "unreleased" AND DEFINED ENV{SOURCE_DATE_EPOCH})
+      set(version_date "@$ENV{SOURCE_DATE_EPOCH}")
+    elseif(version_date STREQUAL "unreleased")
+      set(version_date "now")
+    endif()
   elseif(line MATCHES "^## ")
     message(FATAL_ERROR "${CHANGELOG}: a version heading without its date: ${line}")
   elseif(line MATCHES "^- (.*)")
