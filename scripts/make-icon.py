@@ -65,29 +65,6 @@ def draw(size):
     return pixels
 
 
-def bgra_rows(pixels):
-    """The rows bottom up, as a DIB holds them, each pixel blue, green, red, alpha."""
-    out = bytearray()
-    for row in reversed(pixels):
-        for p in row:
-            out += bytes((p[2], p[1], p[0], 255)) if p else bytes(4)
-    return bytes(out)
-
-
-def bitmap_image(pixels):
-    size = len(pixels)
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    mask_stride = (size + 31) // 32 * 4
-    mask = bytearray()
-    for row in reversed(pixels):
-        bits = bytearray(mask_stride)
-        for x, p in enumerate(row):
-            if p is None:
-                bits[x // 8] |= 0x80 >> (x % 8)
-        mask += bits
-    return header + bgra_rows(pixels) + bytes(mask)
-
-
 def png_image(pixels):
     size = len(pixels)
     raw = bytearray()
@@ -106,9 +83,9 @@ def png_image(pixels):
 
 
 def icon():
-    # The 256-pixel image as PNG, as Windows keeps it; the others as bitmaps, which every
-    # version reads.
-    images = [png_image(draw(s)) if s == 256 else bitmap_image(draw(s)) for s in SIZES]
+    # Every image as PNG, which Windows reads in an icon since Vista: a fraction of a bitmap's
+    # bytes, in an exe that is kept small.
+    images = [png_image(draw(s)) for s in SIZES]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, image in zip(SIZES, images):

@@ -66,7 +66,7 @@ TEST_F(Win32Resources, TheIconHasEverySizeThatWindowsShows) {
     }
     EXPECT_EQ(sizes, (std::set<int>{16, 20, 24, 32, 48, 256}));
     for (const int size : sizes) {
-        // Each image loads at its own size, the 256-pixel one stored as PNG too.
+        // Each image, kept as PNG, loads at its own size.
         HICON icon = static_cast<HICON>(
             LoadImageW(exe, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
         ASSERT_NE(icon, nullptr) << size;
