@@ -106,6 +106,8 @@ TEST_F(Win32FrontEnd, SaveWritesShowsTheMessageThenCloses) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(win32::Narrow(testing::WindowText(dialog)), text::Written().caption);
         testing::ExpectProgramIcon(dialog);
+        EXPECT_FALSE(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW)
+            << "found by the window's taskbar button";
         EXPECT_EQ(
             win32::Narrow(testing::WindowText(FindWindowExW(dialog, nullptr, L"STATIC", nullptr))),
             text::Written().text);
@@ -133,6 +135,19 @@ TEST_F(Win32FrontEnd, SaveWritesShowsTheMessageThenCloses) {
     ASSERT_EQ(backend.dialogs.size(), 1u);
     EXPECT_EQ(backend.dialogs[0].icon, StockIcon::Exclamation);
     EXPECT_EQ(backend.window(), nullptr);
+}
+
+TEST_F(Win32FrontEnd, TheNoValuesMessageShownAloneHasATaskbarButtonWithTheIcon) {
+    person.then([&] {
+        HWND dialog = Dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(win32::Narrow(testing::WindowText(dialog)), text::NoValues().caption);
+        EXPECT_FALSE(IsWindowVisible(backend.window())) << "no window of the program behind it";
+        EXPECT_TRUE(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+        testing::ExpectProgramIcon(dialog);
+        DismissDialog();
+    });
+    RunMain();
 }
 
 TEST_F(Win32FrontEnd, ADoubleClickSelectsTheNumberAndInputMethodCharactersGoThroughTheCore) {

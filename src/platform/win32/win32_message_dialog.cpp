@@ -79,15 +79,18 @@ void RunMessageDialog(HWND owner, HFONT font, unsigned dpi, const MessageDialog&
     const int clientWidth = textLeft + message.wrapWidth + margin;
     const int clientHeight = margin + textHeight + margin + buttonHeight + margin;
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_DLGFRAME;
-    const RECT outer =
-        OuterRect({0, 0, clientWidth, clientHeight}, style, WS_EX_DLGMODALFRAME, dpi);
+    // Over the window the dialog is found by the window's taskbar button; shown alone, before the
+    // window, it has a button of its own, and a place in Alt+Tab, with the program's icon.
+    const DWORD extendedStyle =
+        WS_EX_DLGMODALFRAME | (owner && IsWindowVisible(owner) ? 0 : WS_EX_APPWINDOW);
+    const RECT outer = OuterRect({0, 0, clientWidth, clientHeight}, style, extendedStyle, dpi);
     const int width = outer.right - outer.left;
     const int height = outer.bottom - outer.top;
     const Point position = CentredPosition({width, height}, message.over);
 
     HWND dialog =
-        CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, Widen(message.caption).c_str(), style,
-                        position.x, position.y, width, height, owner, nullptr, instance, &state);
+        CreateWindowExW(extendedStyle, kClass, Widen(message.caption).c_str(), style, position.x,
+                        position.y, width, height, owner, nullptr, instance, &state);
     HWND label = CreateWindowExW(
         0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft, margin,
         message.wrapWidth, textRect.bottom, dialog, nullptr, instance, nullptr);
