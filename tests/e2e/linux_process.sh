@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Linux program as a process: --help and --version without a display, one line and status 1
-# when there is no display, and SIGTERM or SIGHUP with the window open closing it as Cancel does.
+# The Linux program as a process: --help and --version without a display, a refused command line
+# with status 2, one line and status 1 when there is no display, and SIGTERM, SIGHUP or SIGINT
+# with the window open closing it as Cancel does.
 set -euo pipefail
 binary="$(realpath "$1")"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -40,7 +41,42 @@ check "--help: nothing on stderr" "$err" ""
 
 run_without_display version --version extra
 check "--version: status" "$status" 0
-check_match "--version: the version" "$out" '^morvane [0-9]+\.[0-9]+\.[0-9]+$'
+check_match "--version: the version, the copyright and the licence" "$out" \
+  '^morvane [0-9]+\.[0-9]+\.[0-9]+
+Copyright \(c\) 2026 The Morvane developers
+License MIT: <https://opensource\.org/licenses/MIT>\.
+'
+check "--version: the copyright as the licence has it" "$(sed -n 2p <<<"$out")" \
+  "$(grep -m1 '^Copyright' "$root/LICENSE")"
+
+# Answers that cannot be written are said, with a status that is not 0.
+for option in --help --version; do
+  status=0
+  err="$("$binary" "$option" 2>&1 >/dev/full)" || status=$?
+  check "$option into a full device: status" "$status" 1
+  check "$option into a full device: said" "$err" "morvane: write error: No space left on device"
+done
+
+# What GNU programs refuse, refused before any display is needed and without touching a file.
+while IFS='|' read -r name arguments said; do
+  # shellcheck disable=SC2086
+  run_without_display "refused-$name" $arguments
+  check "$name: status" "$status" 2
+  check "$name: nothing on stdout" "$out" ""
+  check "$name: stderr" "$err" "$said"$'\n'"Try 'morvane --help' for more information."
+  check "$name: c5ee.ini" "$(untouched "$work/refused-$name/c5ee.ini")" untouched
+  check "$name: nothing in the config directory" "$(ls -A "$work/refused-$name/config")" ""
+done <<'EOF_CASES'
+unknown-long|--bogus|morvane: unrecognized option '--bogus'
+unknown-short|-x|morvane: invalid option -- 'x'
+operand|c5ee.ini|morvane: extra operand 'c5ee.ini'
+operand-after-an-option-end|-- --help|morvane: extra operand '--help'
+unknown-before-help|--bogus --help|morvane: unrecognized option '--bogus'
+argument-to-help|--help=all|morvane: option '--help' doesn't allow an argument
+EOF_CASES
+
+run_without_display abbreviated --he
+check_match "a prefix of an option names it" "$out" '^Usage: morvane'
 
 run_without_display no-display
 check "no display: status" "$status" 1
@@ -48,8 +84,6 @@ check "no display: nothing on stdout" "$out" ""
 check_match "no display: one line on stderr" "$err" '^morvane: cannot open the display: [^'$'\n'']+$'
 check "no display: c5ee.ini" "$(untouched "$work/no-display/c5ee.ini")" untouched
 
-run_without_display ignored-argument --unknown
-check "an unknown argument is ignored: still no display" "$status" 1
 
 start_x_session "$work"
 # A display named that no server serves.
