@@ -10,6 +10,7 @@
 
 #ifndef _WIN32
 #include "app/command_line.h"
+#include "platform/display_lost.h"
 #endif
 
 namespace {
@@ -23,6 +24,16 @@ namespace {
     std::_Exit(1);
 }
 
+#ifndef _WIN32
+// The window is gone with its display: the program ends as after Cancel, and says why.
+[[noreturn]] void DisplayLost(const std::string& reason) {
+    std::fputs("morvane: lost the display: ", stderr);
+    std::fputs(reason.c_str(), stderr);
+    std::fputc('\n', stderr);
+    morvane::EndRunningProgram();
+}
+#endif
+
 }  // namespace
 
 #ifdef _WIN32
@@ -30,6 +41,7 @@ int main() {
 #else
 int main(int argc, char** argv) {
     if (const auto status = morvane::AnswerCommandLine(argc, argv)) return *status;
+    morvane::OnDisplayLost(&DisplayLost);
 #endif
     const auto backend = morvane::CreatePlatformBackend(&NoDisplay);
     morvane::ErrorReporter errors;

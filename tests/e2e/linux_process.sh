@@ -95,26 +95,58 @@ check "a display without a server: status" "$status" 1
 check_match "a display without a server: one line" "$(cat "$work/dead/err")" \
   '^morvane: cannot open the display: [^'$'\n'']+$'
 
-# The window open with an edit in it, then the end of the session: c5ee.ini is kept, the own
-# settings are written, the status is 0.
-for signal in TERM HUP; do
-  dir="$work/$signal"
+# Starts morvane in a directory of its own holding $ini, with the arguments of env before it, and
+# types into its window; sets dir and app.
+start_with_an_edit() {
+  local name="$1"
+  shift
+  dir="$work/$name"
   mkdir -p "$dir/config" && printf '%s' "$ini" >"$dir/c5ee.ini"
-  (cd "$dir" && XDG_CONFIG_HOME="$dir/config" exec "$binary" >"$dir/out" 2>&1) &
+  (cd "$dir" && XDG_CONFIG_HOME="$dir/config" exec env "$@" "$binary" >"$dir/out" 2>"$dir/err") &
   app=$!
-  window="$(wait_for_window Morvane 30)" || { echo "FAILED: SIG$signal: no window"; exit 1; }
-  wait_for_active "$window" 10 || { echo "FAILED: SIG$signal: window never active"; exit 1; }
+  window="$(wait_for_window Morvane 30)" || { echo "FAILED: $name: no window"; exit 1; }
+  wait_for_active "$window" 10 || { echo "FAILED: $name: window never active"; exit 1; }
   xdotool type --delay 30 -- "999"
-  kill -s "$signal" "$app"
-  wait_until 15 "morvane to end after SIG$signal" sh -c "! kill -0 $app" ||
-    { echo "FAILED: SIG$signal: still running"; kill -9 "$app"; exit 1; }
+}
+
+# Waits for morvane to end and checks that it ended as Cancel does: c5ee.ini kept, the own settings
+# written, status 0.
+ended_as_cancel() {
+  local name="$1"
+  wait_until 15 "morvane to end after $name" sh -c "! kill -0 $app" ||
+    { echo "FAILED: $name: still running"; kill -9 "$app"; exit 1; }
   status=0
   wait "$app" || status=$?
-  check "SIG$signal: status" "$status" 0
-  check "SIG$signal: c5ee.ini" "$(untouched "$dir/c5ee.ini")" untouched
-  check "SIG$signal: morvane.INI written" "$(tr -d '\r' <"$dir/config/morvane.INI" 2>/dev/null)" \
+  check "$name: status" "$status" 0
+  check "$name: c5ee.ini" "$(untouched "$dir/c5ee.ini")" untouched
+  check "$name: morvane.INI written" "$(tr -d '\r' <"$dir/config/morvane.INI" 2>/dev/null)" \
     $'[__Dont_Touch_Me__]\nSectors=0'
+}
+
+# The window open with an edit in it, then the end of the session or Ctrl+C. A shell's background
+# job starts with SIGINT ignored, so SIGINT is given its default first.
+for signal in TERM HUP INT; do
+  start_with_an_edit "SIG$signal" --default-signal=INT
+  kill -s "$signal" "$app"
+  ended_as_cancel "SIG$signal"
+  check "SIG$signal: nothing on stderr" "$(cat "$dir/err")" ""
 done
+
+# SIGINT ignored from the start, as under nohup or in a background job, stays ignored.
+start_with_an_edit ignored-SIGINT --ignore-signal=INT
+kill -s INT "$app"
+sleep 0.5
+check "an ignored SIGINT: still running" "$(kill -0 "$app" && echo running)" running
+kill -s TERM "$app"
+ended_as_cancel "an ignored SIGINT, then SIGTERM"
+
+# The X server goes away under the window: the program ends as Cancel does, in one line. This ends
+# the display, so it comes last.
+start_with_an_edit lost-display
+kill "${X_SESSION_PIDS%% *}"
+ended_as_cancel "a lost display"
+check_match "a lost display: one line on stderr" "$(cat "$dir/err")" \
+  '^morvane: lost the display: the connection to :[0-9]+ broke$'
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

@@ -6,6 +6,13 @@
 
 namespace morvane::qt {
 
+namespace {
+
+// The ends of a session, and Ctrl+C in the terminal that started the program.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+}  // namespace
+
 SessionEnd::SessionEnd(QtBackend& backend) {
     if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) return;
     writeEnd_ = fds_[1];
@@ -20,14 +27,19 @@ SessionEnd::SessionEnd(QtBackend& backend) {
     action.sa_handler = &SessionEnd::Signalled;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (const int ending : kEndingSignals) {
+        // A signal ignored from the start stays ignored, as nohup and a shell's background jobs
+        // ask.
+        struct sigaction was = {};
+        if (sigaction(ending, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        sigaction(ending, &action, nullptr);
+        handled_.push_back(ending);
+    }
 }
 
 SessionEnd::~SessionEnd() {
     if (!notifier_) return;
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGHUP, SIG_DFL);
+    for (const int ending : handled_) signal(ending, SIG_DFL);
     writeEnd_ = -1;
     notifier_.reset();
     close(fds_[0]);

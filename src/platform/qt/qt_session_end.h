@@ -1,9 +1,11 @@
-// The ends of a session, SIGTERM and SIGHUP, carried from their handler to the event loop.
+// The ends of a session, SIGTERM and SIGHUP, and SIGINT, carried from their handler to the event
+// loop.
 #pragma once
 
 #include <QSocketNotifier>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 #include "platform/qt/qt_backend.h"
 
@@ -22,6 +24,7 @@ private:
     static void Signalled(int);
     static inline volatile std::sig_atomic_t writeEnd_ = -1;
     int fds_[2] = {-1, -1};
+    std::vector<int> handled_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
