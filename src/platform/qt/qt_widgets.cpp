@@ -85,22 +85,43 @@ QRect Within(const Rect& part, const Rect& bounds) {
 
 SpinField::SpinField(QWidget* parent, const ControlLayout& layout, Justify justify,
                      std::function<void(int)> arrowPressed, std::function<void()> arrowReleased)
-    : QLineEdit(parent) {
+    : QLineEdit(parent), layout_(layout), justify_(justify) {
     const Rect& bounds = layout.bounds;
     setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
-    const bool right = justify == Justify::Right;
-    setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    const int left = layout.textArea.x - bounds.x + (right ? 0 : layout.textIndent);
-    const int rightMargin =
-        bounds.right() - layout.textArea.right() + (right ? layout.textIndent : 0);
-    setTextMargins(left, 0, rightMargin, 0);
+    setAlignment((justify == Justify::Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    placeText();
     upper_ = new ArrowButton(this, +1, arrowPressed, arrowReleased);
     lower_ = new ArrowButton(this, -1, arrowPressed, arrowReleased);
     upper_->setGeometry(Within(layout.upperArrow, bounds));
     lower_->setGeometry(Within(layout.lowerArrow, bounds));
+}
+
+// QLineEdit sets its text inside the style's frame, then its margins, then a margin of its own on
+// each side, and a right-aligned text keeps four pixels more after it for its caret. The margins
+// are what is left of the core's text area and indent once those are taken off, so that the text
+// stands where the core placed it in every style.
+void SpinField::placeText() {
+    constexpr int kOwnMargin = 2;  // QLineEdit's, on each side of its text
+    constexpr int kCaretRoom = 4;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect inside = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const Rect& bounds = layout_.bounds;
+    const bool right = justify_ == Justify::Right;
+    const int textLeft = layout_.textArea.x - bounds.x + (right ? 0 : layout_.textIndent);
+    const int textRight =
+        bounds.right() - layout_.textArea.right() + (right ? layout_.textIndent : 0);
+    const int caretRoom = right ? kCaretRoom : 0;
+    setTextMargins(textLeft - inside.left() - kOwnMargin, 0,
+                   textRight - (rect().right() - inside.right()) - kOwnMargin - caretRoom, 0);
+}
+
+void SpinField::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) placeText();
 }
 
 namespace {

@@ -47,7 +47,14 @@ public:
     ArrowButton* upper() const { return upper_; }
     ArrowButton* lower() const { return lower_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void placeText();
+
+    ControlLayout layout_;
+    Justify justify_;
     ArrowButton* upper_;
     ArrowButton* lower_;
 };
