@@ -12,6 +12,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_message_dialog.h"
 #include "platform/qt/qt_widgets.h"
@@ -97,6 +98,8 @@ void QtBackend::createWindow(const NativeWindow& native) {
                     });
                 field->setText(QString::fromStdString(c.text));
                 field->setAccessibleName(QString::fromStdString(c.accessibleName));
+                // The prompt and the field name each other to assistive technology.
+                if (auto* prompt = qobject_cast<QLabel*>(control(c.label))) prompt->setBuddy(field);
                 field->installEventFilter(this);
                 widget = field;
                 break;
@@ -159,14 +162,16 @@ QWidget* QtBackend::control(int number) const {
 }
 
 void QtBackend::setControlText(int number, std::string_view text, Selection selection) {
-    auto* field = qobject_cast<QLineEdit*>(control(number));
+    auto* field = dynamic_cast<SpinField*>(control(number));
     if (!field) return;
+    const QString before = field->text();
     field->setText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
     if (selection.empty()) {
         field->setCursorPosition(selection.caret);
     } else {
         field->setSelection(selection.anchor, selection.caret - selection.anchor);
     }
+    TellValueShown(*field, before);
 }
 
 // Qt's styles draw a focus frame only in a window marked as driven by the keyboard: it is marked

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_frame.h"
 
 namespace morvane::qt {
@@ -57,6 +58,7 @@ void RunMessageDialog(QWidget* owner, const MessageDialog& message) {
     QTimer::singleShot(0, &dialog, [&dialog, &message] {
         const Point position = CentredPosition(OuterSizeOnceMapped(dialog), message.over);
         dialog.move(position.x, position.y);
+        TellAlert(dialog);
     });
     dialog.exec();
 }

@@ -1,16 +1,11 @@
 // Painting and mouse handling of the panel edge, the arrow buttons and the spin field.
 #include "platform/qt/qt_widgets.h"
 
-#include <QAccessible>
-#include <QAccessibleValueInterface>
-#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QStyleOptionFrame>
 #include <algorithm>
-#include <cstdint>
-#include <limits>
 #include <utility>
 
 namespace morvane::qt {
@@ -85,7 +80,11 @@ QRect Within(const Rect& part, const Rect& bounds) {
 
 SpinField::SpinField(QWidget* parent, const ControlLayout& layout, Justify justify,
                      std::function<void(int)> arrowPressed, std::function<void()> arrowReleased)
-    : QLineEdit(parent), layout_(layout), justify_(justify) {
+    : QLineEdit(parent),
+      layout_(layout),
+      justify_(justify),
+      arrowPressed_(arrowPressed),
+      arrowReleased_(arrowReleased) {
     const Rect& bounds = layout.bounds;
     setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
     setFocusPolicy(Qt::NoFocus);
@@ -119,68 +118,26 @@ void SpinField::placeText() {
                    textRight - (rect().right() - inside.right()) - kOwnMargin - caretRoom, 0);
 }
 
+void SpinField::step(int direction) {
+    arrowPressed_(direction);
+    arrowReleased_();
+}
+
+QRect SpinField::characterRect(int index) const {
+    const QFontMetrics metrics = fontMetrics();
+    const QString shown = text();
+    const Rect& area = layout_.textArea;
+    const int left = justify_ == Justify::Right
+                         ? area.right() + 1 - layout_.textIndent - metrics.horizontalAdvance(shown)
+                         : area.x + layout_.textIndent;
+    const int x = left - layout_.bounds.x + metrics.horizontalAdvance(shown.left(index));
+    const int y = (height() - metrics.height()) / 2;
+    return QRect(x, y, metrics.horizontalAdvance(shown.mid(index, 1)), metrics.height());
+}
+
 void SpinField::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) placeText();
-}
-
-namespace {
-
-class AccessibleSpinField : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit AccessibleSpinField(SpinField* field)
-        : QAccessibleWidget(field, QAccessible::SpinBox) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.focusable = true;
-        state.editable = true;
-        return state;
-    }
-    QString text(QAccessible::Text type) const override {
-        if (type == QAccessible::Value) return field()->text().trimmed();
-        return QAccessibleWidget::text(type);
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-
-    // The number the field shows, its separators left out.
-    QVariant currentValue() const override {
-        QString digits = field()->text();
-        digits.remove(',').remove(' ');
-        return digits.toLongLong();
-    }
-    // The field's text is the core's to change: a value set from outside is not taken.
-    void setCurrentValue(const QVariant&) override {}
-    QVariant maximumValue() const override { return std::numeric_limits<std::int32_t>::max(); }
-    QVariant minimumValue() const override { return std::numeric_limits<std::int32_t>::min(); }
-    QVariant minimumStepSize() const override { return 1; }
-
-private:
-    SpinField* field() const { return static_cast<SpinField*>(widget()); }
-};
-
-QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
-    if (auto* field = dynamic_cast<SpinField*>(object)) return new AccessibleSpinField(field);
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (widget && widget->isWindow() && widget->objectName() == "morvane") {
-        return new QAccessibleWidget(widget, QAccessible::Dialog);
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-void InstallAccessibility() {
-    static bool installed = false;
-    if (std::exchange(installed, true)) return;
-    QAccessible::installFactory(&AccessibleFor);
 }
 
 }  // namespace morvane::qt
