@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "framework/error_reporter.h"
@@ -210,6 +211,103 @@ TEST_F(QtAccessibility, TheTextInterfaceReadsTheFieldsTextCaretAndSelection) {
         EXPECT_EQ(text->offsetAtPoint(before.center()), count - 2);
         Key(Qt::Key_Escape);
     });
+    RunMain();
+}
+
+// Each prompt and its field name each other.
+TEST_F(QtAccessibility, EachPromptAndItsFieldNameEachOther) {
+    WriteBytes("c5ee.ini", testing::kFourValues);
+    person.then([&] {
+        for (const int number :
+             {control::kXpos, control::kYpos, control::kWidth, control::kHeight}) {
+            QAccessibleInterface* field = Accessible(backend.control(number));
+            QAccessibleInterface* prompt = Accessible(backend.control(number - 1));
+            SCOPED_TRACE(prompt->text(QAccessible::Name).toStdString());
+            const auto labels = field->relations(QAccessible::Label);
+            ASSERT_EQ(labels.size(), 1);
+            EXPECT_EQ(labels[0].first->object(), backend.control(number - 1));
+            const auto labelled = prompt->relations(QAccessible::Labelled);
+            ASSERT_EQ(labelled.size(), 1);
+            EXPECT_EQ(labelled[0].first->object(), backend.control(number));
+            EXPECT_EQ(field->text(QAccessible::Name), prompt->text(QAccessible::Name));
+        }
+        Key(Qt::Key_Escape);
+    });
+    RunMain();
+}
+
+// Increase and Decrease step the value once each, as a click on an arrow does, and leave no
+// repeat running; they are the field's only actions.
+TEST_F(QtAccessibility, IncreaseAndDecreaseStepAsTheArrowsDo) {
+    WriteBytes("c5ee.ini", testing::kFourValues);
+    person.then([&] {
+        QAccessibleInterface* field = Accessible(Field(control::kWidth));
+        QAccessibleActionInterface* actions = field->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        EXPECT_EQ(actions->actionNames(),
+                  (QStringList{QAccessibleActionInterface::increaseAction(),
+                               QAccessibleActionInterface::decreaseAction()}));
+        actions->doAction(QAccessibleActionInterface::increaseAction());
+        EXPECT_EQ(field->valueInterface()->currentValue().toLongLong(), 301);
+        EXPECT_EQ(Focused(), Field(control::kWidth)) << "as a click on an arrow focuses the field";
+    });
+    // Longer than an arrow's hold before it repeats.
+    person.then(
+        [&] {
+            QAccessibleInterface* field = Accessible(Field(control::kWidth));
+            EXPECT_EQ(field->valueInterface()->currentValue().toLongLong(), 301);
+            field->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+            field->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+            EXPECT_EQ(field->valueInterface()->currentValue().toLongLong(), 299);
+            field->valueInterface()->setCurrentValue(5);
+            EXPECT_EQ(field->valueInterface()->currentValue().toLongLong(), 299)
+                << "a value set from outside is not taken";
+            Key(Qt::Key_Escape);
+        },
+        800);
+    RunMain();
+}
+
+// The buttons are focusable to assistive technology, hear the focus when the core moves it there,
+// and press as a click does.
+TEST_F(QtAccessibility, ButtonsAreFocusableHearTheFocusAndPress) {
+    WriteBytes("c5ee.ini", testing::kFourValues);
+    person.then([&] {
+        QWidget* cancel = backend.control(control::kCancel);
+        QAccessibleInterface* button = Accessible(cancel);
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        EXPECT_EQ(button->text(QAccessible::Name), "Cancel");
+        EXPECT_TRUE(button->state().focusable);
+        EXPECT_FALSE(button->state().focused);
+        Ear ear;
+        for (int i = 0; i < 4; ++i) Key(Qt::Key_Tab);
+        EXPECT_TRUE(ear.heard(QAccessible::Focus, cancel));
+        EXPECT_TRUE(button->state().focused);
+        EXPECT_EQ(button->actionInterface()->actionNames(),
+                  QStringList{QAccessibleActionInterface::pressAction()});
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    });
+    RunMain();
+    EXPECT_EQ(backend.window(), nullptr) << "Cancel closed the window";
+    EXPECT_EQ(testing::ReadBytes("c5ee.ini"), testing::kFourValues);
+}
+
+// A message is an alert, heard as it comes up, that reads its caption and its text.
+TEST_F(QtAccessibility, MessagesAreAlertsWithTheirText) {
+    std::unique_ptr<Ear> ear;
+    person.then([&] {
+        QWidget* message = QApplication::activeModalWidget();
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(ear->heard(QAccessible::Alert, message));
+        QAccessibleInterface* alert = Accessible(message);
+        EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+        EXPECT_EQ(alert->text(QAccessible::Name), "Morvane - No values retrieved");
+        EXPECT_EQ(alert->text(QAccessible::Description),
+                  message->findChild<QLabel*>("text")->text());
+        EXPECT_FALSE(alert->text(QAccessible::Description).isEmpty());
+        QTest::keyClick(message, Qt::Key_Return);
+    });
+    ear = std::make_unique<Ear>();
     RunMain();
 }
 
