@@ -298,7 +298,8 @@ TEST_F(QtAccessibility, MessagesAreAlertsWithTheirText) {
     person.then([&] {
         QWidget* message = QApplication::activeModalWidget();
         ASSERT_NE(message, nullptr);
-        EXPECT_TRUE(ear->heard(QAccessible::Alert, message));
+        // Heard once it is placed, in its own loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ear->heard(QAccessible::Alert, message); }));
         QAccessibleInterface* alert = Accessible(message);
         EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
         EXPECT_EQ(alert->text(QAccessible::Name), "Morvane - No values retrieved");

@@ -56,9 +56,10 @@ void RunMessageDialog(QWidget* owner, const MessageDialog& message) {
     // Placed once it is up, inside its own loop: its frame is known only then, and an OK pressed
     // meanwhile ends the loop as it should.
     QTimer::singleShot(0, &dialog, [&dialog, &message] {
+        // Told as soon as it is up: the wait for its frame runs events of its own.
+        TellAlert(dialog);
         const Point position = CentredPosition(OuterSizeOnceMapped(dialog), message.over);
         dialog.move(position.x, position.y);
-        TellAlert(dialog);
     });
     dialog.exec();
 }
