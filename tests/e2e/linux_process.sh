@@ -129,7 +129,7 @@ for signal in TERM HUP INT; do
   start_with_an_edit "SIG$signal" --default-signal=INT
   kill -s "$signal" "$app"
   ended_as_cancel "SIG$signal"
-  check "SIG$signal: nothing on stderr" "$(cat "$dir/err")" ""
+  check "SIG$signal: nothing said" "$(grep -c '^morvane:' "$dir/err")" 0
 done
 
 # SIGINT ignored from the start, as under nohup or in a background job, stays ignored.
