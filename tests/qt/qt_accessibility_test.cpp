@@ -195,6 +195,11 @@ TEST_F(QtAccessibility, TheTextInterfaceReadsTheFieldsTextCaretAndSelection) {
         EXPECT_EQ(start, field->selectionStart());
         EXPECT_EQ(end, field->selectionEnd());
         EXPECT_EQ(end, count);
+        Key(Qt::Key_Home);
+        ear.events.clear();
+        Key(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(ear.heard(QAccessible::TextSelectionChanged, field)) << "Ctrl+A";
+        EXPECT_EQ(text->selectionCount(), 1);
 
         // The last digit ends where the core ends the text; a point on a digit finds it.
         const FontMetrics metrics = backend.measureFont(kPositionWindow.font);
