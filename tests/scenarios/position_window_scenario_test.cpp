@@ -94,6 +94,10 @@ TEST_F(PositionWindowScenario, OneValueIsEnoughAndTheFocusStartsInXpos) {
     EXPECT_EQ(person.window.client, (Size{249, 156}));
     EXPECT_EQ(person.window.position, (Point{(1024 - 255) / 2, (768 - 181) / 2}));
     EXPECT_EQ(person.window.controls[2].accessibleName, "Fieldbox X position:");
+    for (const NativeControl& c : person.window.controls) {
+        // Each field is labelled by the prompt just before it, and nothing else by any.
+        EXPECT_EQ(c.label, c.kind == ControlKind::SpinBox ? c.number - 1 : 0) << c.number;
+    }
 }
 
 TEST_F(PositionWindowScenario, SaveWithoutChangesWritesTheValuesBackInNumberForm) {
