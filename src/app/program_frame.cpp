@@ -1,6 +1,9 @@
 // The fixed start-up and shut-down sequence around the one window procedure.
 #include "app/program_frame.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace morvane {
 namespace {
 
@@ -14,18 +17,38 @@ void Guarded(Step step) noexcept {
     }
 }
 
+constexpr int kExitCode = 0;
+
+// The services of the window procedure that is running, for EndRunningProgram.
+ErrorReporter* runningErrors = nullptr;
+SettingsManager* runningSettings = nullptr;
+
+void CloseServices(ErrorReporter& errors, SettingsManager& settings) {
+    Guarded([&] { settings.Update(); });
+    // The bookkeeping file is the program's own; a failure to write it is not the user's concern.
+    Guarded([&] { settings.Close(); });
+    Guarded([&] { errors.Close(); });
+}
+
 }  // namespace
 
 int RunProgram(ErrorReporter& errors, SettingsManager& settings,
                const WindowProcedure& windowProcedure) {
     Guarded([&] { errors.Open(); });
     Guarded([&] { settings.Open(kOwnSettingsFile); });
+    runningErrors = &errors;
+    runningSettings = &settings;
     Guarded([&] { windowProcedure(errors); });
-    Guarded([&] { settings.Update(); });
-    // The bookkeeping file is the program's own; a failure to write it is not the user's concern.
-    Guarded([&] { settings.Close(); });
-    Guarded([&] { errors.Close(); });
-    return 0;
+    runningErrors = nullptr;
+    runningSettings = nullptr;
+    CloseServices(errors, settings);
+    return kExitCode;
+}
+
+void EndRunningProgram() {
+    if (runningErrors && runningSettings) CloseServices(*runningErrors, *runningSettings);
+    std::fflush(nullptr);
+    std::_Exit(kExitCode);
 }
 
 }  // namespace morvane

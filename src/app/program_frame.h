@@ -17,4 +17,10 @@ using WindowProcedure = std::function<void(ErrorReporter&)>;
 int RunProgram(ErrorReporter& errors, SettingsManager& settings,
                const WindowProcedure& windowProcedure);
 
+// Ends the process from inside the running window procedure as a closed window ends it: the steps
+// that follow the window procedure run (the own settings are written as after Cancel) and the
+// process ends with RunProgram's exit code. For a window that can no longer be shown, whose
+// procedure cannot return. Outside RunProgram it only ends the process.
+[[noreturn]] void EndRunningProgram();
+
 }  // namespace morvane

@@ -79,6 +79,7 @@ struct NativeControl {
     Justify justify = Justify::Left;
     std::string text;
     std::string accessibleName;
+    int label = 0;  // a field's: the number of the prompt that names it, 0 for none
 };
 
 struct NativeWindow {

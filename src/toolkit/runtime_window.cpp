@@ -37,16 +37,17 @@ NativeWindow RuntimeWindow::layOut() {
         std::string(declaration_.caption), declaration_.font, {}, {}, layout_.client, {}};
     outer_ = backend_.outerSize(layout_.client);
     window.outer = outer_;
-    std::string_view lastPrompt;
+    const ControlDeclaration* lastPrompt = nullptr;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         const ControlDeclaration& decl = *controls_[i].declaration;
-        if (decl.kind == ControlKind::Prompt) lastPrompt = decl.text;
+        if (decl.kind == ControlKind::Prompt) lastPrompt = &decl;
         // A field is named by the prompt before it, so that a screen reader can say what it holds.
-        const std::string_view name = decl.kind == ControlKind::SpinBox ? lastPrompt : decl.text;
+        const bool named = decl.kind == ControlKind::SpinBox && lastPrompt;
+        const std::string_view name = named ? lastPrompt->text : decl.text;
         const std::string text =
             controls_[i].model ? controls_[i].model->text() : std::string(decl.text);
-        window.controls.push_back(
-            {decl.number, decl.kind, layout_.controls[i], decl.justify, text, std::string(name)});
+        window.controls.push_back({decl.number, decl.kind, layout_.controls[i], decl.justify, text,
+                                   std::string(name), named ? lastPrompt->number : 0});
     }
     return window;
 }

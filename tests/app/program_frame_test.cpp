@@ -73,5 +73,27 @@ TEST(ProgramFrame, AFailingWindowProcedureStillClosesTheServicesAndExitsWithZero
               "[__Dont_Touch_Me__]\r\nSectors=0\r\n");
 }
 
+#ifndef _WIN32
+// Only the Linux front-end loses its display under a running window procedure.
+TEST(ProgramFrameDeathTest, EndingInsideTheWindowProcedureClosesTheServicesAndExitsWithZero) {
+    ScratchDirectory dir;
+    const fs::path ownFile = dir.windowsDirectory() / "morvane.INI";
+    WriteBytes(ownFile, "[__Dont_Touch_Me__]\r\nSectors=1\r\nSectors_1=a,b,c\r\n");
+    EXPECT_EXIT(
+        {
+            std::vector<std::string> journal;
+            ErrorReporter errors;
+            JournalingSettings settings(journal);
+            RunProgram(errors, settings, [&](ErrorReporter&) {
+                fs::remove(ownFile);
+                EndRunningProgram();
+            });
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadBytes(ownFile), "[__Dont_Touch_Me__]\r\nSectors=1\r\nSectors_1=a,b,c\r\n")
+        << "the settings loaded at the start are written at the end";
+}
+#endif
+
 }  // namespace
 }  // namespace morvane

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 
 #include "framework/error_reporter.h"
@@ -106,8 +107,6 @@ TEST_F(QtFrontEnd, WidgetsHaveTheCoresGeometry) {
         const Rect down = parts.lowerArrow;
         EXPECT_EQ(onWindow(field->upper()), QRect(up.x, up.y, up.width, up.height));
         EXPECT_EQ(onWindow(field->lower()), QRect(down.x, down.y, down.width, down.height));
-        EXPECT_EQ(field->textMargins().right(),
-                  parts.bounds.right() - parts.textArea.right() + parts.textIndent);
         EXPECT_EQ(field->alignment() & Qt::AlignRight, Qt::AlignRight);
         EXPECT_EQ(field->accessibleName().toStdString(), text::kControlTexts[0].text)
             << "a field is named by its prompt";
@@ -334,6 +333,58 @@ TEST_F(QtFrontEnd, TheLowestValueShowsWhole) {
         EXPECT_EQ(end - start, field->fontMetrics().horizontalAdvance(text))
             << "with the caret at the end the sign scrolls away: " << text.toStdString();
         EXPECT_EQ(caretAt(0), start) << "and back";
+        Key(Qt::Key_Escape);
+    });
+    RunMain();
+}
+
+// Where the person sees a field's digits end, in the window's pixels: one past the right-most column
+// of the text area with ink in the digits' rows, the last character's right bearing added back.
+double InkEnd(QLineEdit& field, const Rect& textArea) {
+    const QImage image = field.grab().toImage();
+    const double scale = image.devicePixelRatio();
+    const auto device = [&](int logical) { return static_cast<int>(logical * scale); };
+    const QPoint origin = field.pos();
+    const QColor ink = field.palette().color(QPalette::Text);
+    // Rows of the digits only, away from the field's edges above and below.
+    const int middle = device(textArea.y - origin.y() + textArea.height / 2);
+    const int reach = device(field.fontMetrics().ascent() / 3);
+    for (int x = device(textArea.right() + 1 - origin.x()) - 1;
+         x >= device(textArea.x - origin.x()); --x) {
+        for (int y = middle - reach; y <= middle + reach; ++y) {
+            if (std::abs(image.pixelColor(x, y).lightness() - ink.lightness()) < 96) {
+                return origin.x() + (x + 1) / scale +
+                       field.fontMetrics().rightBearing(field.text().back());
+            }
+        }
+    }
+    return -1;
+}
+
+// A right-justified number ends one horizontal dialog unit inside the field's text area, in every
+// style, as the exe draws it: the longest number and a short one, in fields without the focus (and
+// so without a caret or a selection).
+TEST_F(QtFrontEnd, TheDigitsEndTheirIndentInsideTheTextArea) {
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\nypos=-2147483648\r\nwidth=20\r\nheight=4\r\n");
+    const QString original = QApplication::style()->name();
+    person.then([&] {
+        const FontMetrics metrics = backend.measureFont(kPositionWindow.font);
+        const WindowLayout layout = ComputeLayout(
+            kPositionWindow, metrics, [&](std::string_view t) { return backend.textWidth(t); });
+        for (const QString& style : QStyleFactory::keys()) {
+            SCOPED_TRACE(style.toStdString());
+            QApplication::setStyle(style);
+            for (const int number : {control::kYpos, control::kWidth}) {
+                const ControlLayout& parts = layout.controls[number - 1];
+                ASSERT_EQ(parts.textIndent, DialogUnits(metrics).x(1));
+                QLineEdit* field = Field(number);
+                // Within half a pixel, where the screen's scale puts the text between two.
+                EXPECT_NEAR(InkEnd(*field, parts.textArea),
+                            parts.textArea.right() + 1 - parts.textIndent, 0.5)
+                    << field->text().toStdString();
+            }
+        }
+        QApplication::setStyle(original);
         Key(Qt::Key_Escape);
     });
     RunMain();

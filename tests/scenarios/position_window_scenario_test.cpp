@@ -99,6 +99,10 @@ TEST_F(PositionWindowScenario, OneValueIsEnoughAndTheFocusStartsInXpos) {
     }
     EXPECT_EQ(person.window.controls[2].accessibleName, text::kControlTexts[0].text)
         << "a field is named by its prompt";
+    for (const NativeControl& c : person.window.controls) {
+        // Each field is labelled by the prompt just before it, and nothing else by any.
+        EXPECT_EQ(c.label, c.kind == ControlKind::SpinBox ? c.number - 1 : 0) << c.number;
+    }
 }
 
 TEST_F(PositionWindowScenario, SaveWithoutChangesWritesTheValuesBackInNumberForm) {

@@ -1,37 +1,23 @@
 // Qt widgets for the core's window: every input goes to the core, and the core's texts come back.
 #include "platform/qt/qt_backend.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QSocketNotifier>
-#include <QWheelEvent>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <new>
 #include <utility>
-#include <vector>
 
-#include "platform/platform_backend.h"
+#include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_frame.h"
-#include "platform/qt/qt_key_translation.h"
 #include "platform/qt/qt_message_dialog.h"
 #include "platform/qt/qt_widgets.h"
 
-namespace morvane {
-namespace qt {
+namespace morvane::qt {
 
 QtBackend::QtBackend() {
     InstallAccessibility();
@@ -112,6 +98,8 @@ void QtBackend::createWindow(const NativeWindow& native) {
                     });
                 field->setText(QString::fromStdString(c.text));
                 field->setAccessibleName(QString::fromStdString(c.accessibleName));
+                // The prompt and the field name each other to assistive technology.
+                if (auto* prompt = qobject_cast<QLabel*>(control(c.label))) prompt->setBuddy(field);
                 field->installEventFilter(this);
                 widget = field;
                 break;
@@ -174,14 +162,16 @@ QWidget* QtBackend::control(int number) const {
 }
 
 void QtBackend::setControlText(int number, std::string_view text, Selection selection) {
-    auto* field = qobject_cast<QLineEdit*>(control(number));
+    auto* field = dynamic_cast<SpinField*>(control(number));
     if (!field) return;
+    const QString before = field->text();
     field->setText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
     if (selection.empty()) {
         field->setCursorPosition(selection.caret);
     } else {
         field->setSelection(selection.anchor, selection.caret - selection.anchor);
     }
+    TellValueShown(*field, before);
 }
 
 // Qt's styles draw a focus frame only in a window marked as driven by the keyboard: it is marked
@@ -259,183 +249,4 @@ void QtBackend::setClipboardText(std::string_view text) {
         QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
 
-int QtBackend::controlOf(QObject* widget) const {
-    for (const auto& [number, pointer] : controls_) {
-        if (pointer == widget) return number;
-    }
-    return 0;
-}
-
-// Mouse presses, drags and double-clicks in a field are reported as character indices.
-bool QtBackend::handleMouse(int number, QEvent* event) {
-    auto* field = qobject_cast<QLineEdit*>(control(number));
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (!field || !sink_) return true;
-    const int at = field->cursorPositionAt(mouse->position().toPoint());
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (mouse->button() == Qt::LeftButton) sink_->caretPlaced(number, at);
-            return true;
-        case QEvent::MouseMove:
-            if (mouse->buttons() & Qt::LeftButton) sink_->selectionDragged(number, at);
-            return true;
-        case QEvent::MouseButtonDblClick:
-            if (mouse->button() == Qt::LeftButton) sink_->doubleClicked(number, at);
-            return true;
-        default:
-            return true;
-    }
-}
-
-bool QtBackend::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::Close:
-            if (watched != window_.get() || destroying_) return false;
-            // Closing is the core's decision: the window manager's request becomes CloseWindow.
-            event->ignore();
-            if (sink_) sink_->closeRequested();
-            return true;
-        case QEvent::KeyPress:
-            if (const auto press = TranslateKey(*static_cast<QKeyEvent*>(event)); press && sink_) {
-                sink_->keyPressed(controlOf(watched), *press);
-            }
-            return true;
-        case QEvent::ShortcutOverride:
-            event->accept();
-            return true;
-        case QEvent::Wheel:
-            if (const auto* wheel = static_cast<QWheelEvent*>(event);
-                sink_ && qobject_cast<QLineEdit*>(watched)) {
-                sink_->wheelTurned(controlOf(watched), wheel->angleDelta().y());
-            }
-            return true;
-        case QEvent::InputMethod:
-            if (const auto* composed = static_cast<QInputMethodEvent*>(event);
-                sink_ && !composed->commitString().isEmpty()) {
-                sink_->textComposed(controlOf(watched), composed->commitString().toStdString());
-            }
-            return true;
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            // Dropped text is refused: only typing, pasting and composing edit a field.
-            event->ignore();
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease:
-            if (qobject_cast<QLineEdit*>(watched)) return handleMouse(controlOf(watched), event);
-            return false;
-        default:
-            return false;
-    }
-}
-
-}  // namespace qt
-
-namespace {
-
-// What Qt says while it connects to the display. Qt ends the process when there is none; the
-// program says so in one line of its own instead, and otherwise passes on what Qt said.
-struct StartMessages {
-    static inline NoDisplay noDisplay = nullptr;
-    static inline QtMessageHandler previous = nullptr;
-    static inline std::vector<std::pair<QtMsgType, QString>> said;
-    static inline QString reason;
-
-    static void Note(QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtFatalMsg) {
-            if (reason.isEmpty() && message.contains("display")) reason = message.trimmed();
-            said.emplace_back(type, message);
-            return;
-        }
-        if (qEnvironmentVariableIsEmpty("DISPLAY") &&
-            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            reason = "DISPLAY is not set";
-        }
-        if (reason.isEmpty()) reason = message.section('\n', 0, 0).trimmed();
-        noDisplay(reason.toStdString());
-    }
-    static void Replay() {
-        qInstallMessageHandler(previous);
-        const QMessageLogContext context;
-        for (const auto& [type, message] : said) previous(type, context, message);
-        said.clear();
-    }
-};
-
-// The program reads no arguments of Qt's, so Qt is given none.
-struct QtApplication {
-    explicit QtApplication(NoDisplay noDisplay) {
-        StartMessages::noDisplay = noDisplay;
-        StartMessages::previous = qInstallMessageHandler(&StartMessages::Note);
-        application = std::make_unique<QApplication>(argc, argv);
-        StartMessages::Replay();
-    }
-    int argc = 1;
-    char name[8] = "morvane";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> application;
-};
-
-// SIGTERM and SIGHUP, the ends of a session, reach the event loop through a pipe: the handler
-// only writes a byte, and the loop ends the session as a close of the window.
-class SessionEnd {
-public:
-    explicit SessionEnd(qt::QtBackend& backend) {
-        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) return;
-        writeEnd_ = fds_[1];
-        notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, &backend] {
-            char byte;
-            while (read(fds_[0], &byte, 1) == 1) {
-            }
-            backend.endSession();
-        });
-        struct sigaction action = {};
-        action.sa_handler = &SessionEnd::Signalled;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGHUP, &action, nullptr);
-    }
-    ~SessionEnd() {
-        if (!notifier_) return;
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGHUP, SIG_DFL);
-        writeEnd_ = -1;
-        notifier_.reset();
-        close(fds_[0]);
-        close(fds_[1]);
-    }
-    SessionEnd(const SessionEnd&) = delete;
-    SessionEnd& operator=(const SessionEnd&) = delete;
-
-private:
-    static void Signalled(int) {
-        const char byte = 1;
-        if (writeEnd_ >= 0) (void)!write(writeEnd_, &byte, 1);
-    }
-    static inline volatile std::sig_atomic_t writeEnd_ = -1;
-    int fds_[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> notifier_;
-};
-
-// The application is made before the backend and outlives it.
-class ApplicationBackend : private QtApplication, public qt::QtBackend {
-public:
-    explicit ApplicationBackend(NoDisplay noDisplay) : QtApplication(noDisplay) {}
-
-private:
-    SessionEnd sessionEnd_{*this};
-};
-
-}  // namespace
-
-std::unique_ptr<Backend> CreatePlatformBackend(NoDisplay noDisplay) {
-    return std::make_unique<ApplicationBackend>(noDisplay);
-}
-
-}  // namespace morvane
+}  // namespace morvane::qt

@@ -44,7 +44,7 @@ public:
     QWidget* control(int number) const;
     bool windowVisible() const { return window_ && window_->isVisible(); }
 
-    // The person's session ends (SIGTERM, SIGHUP): a message that is up goes as if dismissed, and
+    // The person's session ends (SIGTERM, SIGHUP, SIGINT): a message that is up goes as if dismissed, and
     // the window's close is reported as the window manager's would be.
     void endSession();
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_frame.h"
 
 namespace morvane::qt {
@@ -55,6 +56,8 @@ void RunMessageDialog(QWidget* owner, const MessageDialog& message) {
     // Placed once it is up, inside its own loop: its frame is known only then, and an OK pressed
     // meanwhile ends the loop as it should.
     QTimer::singleShot(0, &dialog, [&dialog, &message] {
+        // Told as soon as it is up: the wait for its frame runs events of its own.
+        TellAlert(dialog);
         const Point position = CentredPosition(OuterSizeOnceMapped(dialog), message.over);
         dialog.move(position.x, position.y);
     });

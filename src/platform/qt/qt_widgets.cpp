@@ -1,16 +1,11 @@
 // Painting and mouse handling of the panel edge, the arrow buttons and the spin field.
 #include "platform/qt/qt_widgets.h"
 
-#include <QAccessible>
-#include <QAccessibleValueInterface>
-#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QStyleOptionFrame>
 #include <algorithm>
-#include <cstdint>
-#include <limits>
 #include <utility>
 
 namespace morvane::qt {
@@ -85,81 +80,64 @@ QRect Within(const Rect& part, const Rect& bounds) {
 
 SpinField::SpinField(QWidget* parent, const ControlLayout& layout, Justify justify,
                      std::function<void(int)> arrowPressed, std::function<void()> arrowReleased)
-    : QLineEdit(parent) {
+    : QLineEdit(parent),
+      layout_(layout),
+      justify_(justify),
+      arrowPressed_(arrowPressed),
+      arrowReleased_(arrowReleased) {
     const Rect& bounds = layout.bounds;
     setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
     setFocusPolicy(Qt::NoFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
-    const bool right = justify == Justify::Right;
-    setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    const int left = layout.textArea.x - bounds.x + (right ? 0 : layout.textIndent);
-    const int rightMargin =
-        bounds.right() - layout.textArea.right() + (right ? layout.textIndent : 0);
-    setTextMargins(left, 0, rightMargin, 0);
+    setAlignment((justify == Justify::Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    placeText();
     upper_ = new ArrowButton(this, +1, arrowPressed, arrowReleased);
     lower_ = new ArrowButton(this, -1, arrowPressed, arrowReleased);
     upper_->setGeometry(Within(layout.upperArrow, bounds));
     lower_->setGeometry(Within(layout.lowerArrow, bounds));
 }
 
-namespace {
-
-class AccessibleSpinField : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit AccessibleSpinField(SpinField* field)
-        : QAccessibleWidget(field, QAccessible::SpinBox) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.focusable = true;
-        state.editable = true;
-        return state;
-    }
-    QString text(QAccessible::Text type) const override {
-        if (type == QAccessible::Value) return field()->text().trimmed();
-        return QAccessibleWidget::text(type);
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-
-    // The number the field shows, its separators left out.
-    QVariant currentValue() const override {
-        QString digits = field()->text();
-        digits.remove(',').remove(' ');
-        return digits.toLongLong();
-    }
-    // The field's text is the core's to change: a value set from outside is not taken.
-    void setCurrentValue(const QVariant&) override {}
-    QVariant maximumValue() const override { return std::numeric_limits<std::int32_t>::max(); }
-    QVariant minimumValue() const override { return std::numeric_limits<std::int32_t>::min(); }
-    QVariant minimumStepSize() const override { return 1; }
-
-private:
-    SpinField* field() const { return static_cast<SpinField*>(widget()); }
-};
-
-QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
-    if (auto* field = dynamic_cast<SpinField*>(object)) return new AccessibleSpinField(field);
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (widget && widget->isWindow() && widget->objectName() == "morvane") {
-        return new QAccessibleWidget(widget, QAccessible::Dialog);
-    }
-    return nullptr;
+// QLineEdit sets its text inside the style's frame, then its margins, then a margin of its own on
+// each side, and a right-aligned text keeps four pixels more after it for its caret. The margins
+// are what is left of the core's text area and indent once those are taken off, so that the text
+// stands where the core placed it in every style.
+void SpinField::placeText() {
+    constexpr int kOwnMargin = 2;  // QLineEdit's, on each side of its text
+    constexpr int kCaretRoom = 4;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect inside = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const Rect& bounds = layout_.bounds;
+    const bool right = justify_ == Justify::Right;
+    const int textLeft = layout_.textArea.x - bounds.x + (right ? 0 : layout_.textIndent);
+    const int textRight =
+        bounds.right() - layout_.textArea.right() + (right ? layout_.textIndent : 0);
+    const int caretRoom = right ? kCaretRoom : 0;
+    setTextMargins(textLeft - inside.left() - kOwnMargin, 0,
+                   textRight - (rect().right() - inside.right()) - kOwnMargin - caretRoom, 0);
 }
 
-}  // namespace
+void SpinField::step(int direction) {
+    arrowPressed_(direction);
+    arrowReleased_();
+}
 
-void InstallAccessibility() {
-    static bool installed = false;
-    if (std::exchange(installed, true)) return;
-    QAccessible::installFactory(&AccessibleFor);
+QRect SpinField::characterRect(int index) const {
+    const QFontMetrics metrics = fontMetrics();
+    const QString shown = text();
+    const Rect& area = layout_.textArea;
+    const int left = justify_ == Justify::Right
+                         ? area.right() + 1 - layout_.textIndent - metrics.horizontalAdvance(shown)
+                         : area.x + layout_.textIndent;
+    const int x = left - layout_.bounds.x + metrics.horizontalAdvance(shown.left(index));
+    const int y = (height() - metrics.height()) / 2;
+    return QRect(x, y, metrics.horizontalAdvance(shown.mid(index, 1)), metrics.height());
+}
+
+void SpinField::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) placeText();
 }
 
 }  // namespace morvane::qt

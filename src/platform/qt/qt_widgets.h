@@ -46,15 +46,23 @@ public:
               std::function<void(int)> arrowPressed, std::function<void()> arrowReleased);
     ArrowButton* upper() const { return upper_; }
     ArrowButton* lower() const { return lower_; }
+    // One step as a press and release of an arrow makes it: through the core, which decides.
+    void step(int direction);
+    // Where the character at the index is drawn, in the field's pixels, as the core placed the text.
+    QRect characterRect(int index) const;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
+    void placeText();
+
+    ControlLayout layout_;
+    Justify justify_;
+    std::function<void(int)> arrowPressed_;
+    std::function<void()> arrowReleased_;
     ArrowButton* upper_;
     ArrowButton* lower_;
 };
-
-// What assistive technology is told of the window and its fields: the window is a dialog, and a
-// field a focusable spin box with a value, whose arrows are no children of it (the value
-// interface steps it). Installed once for the application.
-void InstallAccessibility();
 
 }  // namespace morvane::qt
