@@ -27,6 +27,7 @@
 #include "platform/platform_backend.h"
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_key_translation.h"
+#include "platform/qt/qt_marks.h"
 #include "platform/qt/qt_message_dialog.h"
 #include "platform/qt/qt_widgets.h"
 
@@ -38,6 +39,13 @@ QtBackend::QtBackend() {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (sink_) sink_->timerElapsed();
+    });
+    WatchScreens(this, [this] {
+        if (sink_) {
+            sink_->screensChanged();
+        } else {
+            screensChanged_ = true;  // under a message: once the core waits again
+        }
     });
 }
 
@@ -184,6 +192,10 @@ void QtBackend::setControlText(int number, std::string_view text, Selection sele
     }
 }
 
+void QtBackend::markControl(int number, std::string_view reason) {
+    if (auto* field = qobject_cast<QLineEdit*>(control(number))) MarkField(*field, reason);
+}
+
 // Qt's styles draw a focus frame only in a window marked as driven by the keyboard: it is marked
 // when the focus moves by a key and cleared when it moves by the pointer, as Qt's own Tab would.
 void QtBackend::setFocus(int number, FocusReason reason) {
@@ -228,6 +240,10 @@ void QtBackend::waitForInput(InputSink& sink) {
     sink_ = &sink;
     if (std::exchange(sessionEnded_, false)) {
         sink.closeRequested();
+        return;
+    }
+    if (std::exchange(screensChanged_, false)) {
+        sink.screensChanged();
         return;
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

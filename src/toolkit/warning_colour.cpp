@@ -1,0 +1,42 @@
+// Relative luminance and contrast as the web's accessibility guidelines define them.
+#include "toolkit/warning_colour.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace morvane {
+namespace {
+
+constexpr double kReadable = 4.5;
+
+double Linear(int channel) {
+    const double c = std::clamp(channel, 0, 255) / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(const Rgb& colour) {
+    return 0.2126 * Linear(colour.red) + 0.7152 * Linear(colour.green) +
+           0.0722 * Linear(colour.blue);
+}
+
+}  // namespace
+
+double ContrastRatio(const Rgb& a, const Rgb& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Rgb WarningColour(const Rgb& background) {
+    // Above this luminance black contrasts more than white does, below it white: one of the two
+    // ends of each run below reaches 4.5:1 against any background.
+    const bool light = Luminance(background) > 0.179;
+    for (int k = 0; k <= 255; ++k) {
+        const Rgb candidate = light ? Rgb{std::max(0, 200 - k), 0, 0}
+                                    : Rgb{255, std::min(255, 64 + k), std::min(255, 64 + k)};
+        if (ContrastRatio(candidate, background) >= kReadable) return candidate;
+    }
+    return light ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+}
+
+}  // namespace morvane
