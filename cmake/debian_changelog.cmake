@@ -2,7 +2,8 @@
 # cmake -DCHANGELOG=<CHANGELOG.md> -DPACKAGE=<name> -DMAINTAINER=<name <address>> -DOUTPUT=<file>
 # -P debian_changelog.cmake. CHANGELOG.md heads each version "## <version> (<yyyy-mm-dd>)", or
 # "(<yyyy-mm-dd> <hh:mm>)" in UTC so that versions of one day follow each other, and lists its
-# changes as "- " items, continued on lines indented by two spaces.
+# changes as "- " items, continued on lines indented by two spaces. A version not yet released,
+# "## <version> (unreleased)", is in no package and is left out.
 cmake_minimum_required(VERSION 3.25)
 
 # CMake lists split at semicolons: the text carries them as another character until it is written.
@@ -25,6 +26,7 @@ endfunction()
 
 set(output)
 set(item)
+set(unreleased FALSE)
 macro(end_item)
   if(NOT "${item}" STREQUAL "")
     wrap_item("${item}" wrapped)
@@ -53,8 +55,14 @@ foreach(line IN LISTS lines)
     endif()
     string(APPEND output "${PACKAGE} (${CMAKE_MATCH_1}) unstable${semicolon} urgency=medium\n\n")
     set(version_date "${CMAKE_MATCH_2}")
+    set(unreleased FALSE)
+  elseif(line MATCHES "^## [^ ]+ \\(unreleased\\)$")
+    end_version()
+    unset(version_date)
+    set(unreleased TRUE)
   elseif(line MATCHES "^## ")
     message(FATAL_ERROR "${CHANGELOG}: a version heading without its date: ${line}")
+  elseif(unreleased)
   elseif(line MATCHES "^- (.*)")
     end_item()
     set(item "${CMAKE_MATCH_1}")
