@@ -104,5 +104,18 @@ TEST_F(ToolboxMarks, NoSizeMarksTheSizeFieldAndAStepOutOfItTakesTheMarkOff) {
               (std::vector<Marks>{{{control::kWidth, "No size: the width is below 1."}}, {}}));
 }
 
+// Off by 35 pixels of the 40 that must show: lost as pixels, but as dialog units of a font of
+// average width 6 (1.5 pixels a unit) on the screen. At an average width of 4 a unit is a pixel,
+// and both readings lose it.
+TEST_F(ToolboxMarks, TheFontDecidesTheDialogUnitReadingAndAnotherScaleJudgesAgain) {
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=-265\r\nypos=100\r\nwidth=300\r\nheight=400\r\n");
+    Look();
+    person.rescale({13, 208});
+    Look();
+    person.press(Key::Escape);
+    Run();
+    EXPECT_EQ(seen, (std::vector<Marks>{{}, {{control::kXpos, kOff}}}));
+}
+
 }  // namespace
 }  // namespace morvane

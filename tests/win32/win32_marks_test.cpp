@@ -28,6 +28,16 @@ using testing::ScratchDirectory;
 using testing::Win32Person;
 using testing::WriteBytes;
 
+// Counts the core's questions for the work areas.
+class AskedBackend : public win32::Win32Backend {
+public:
+    std::vector<ScreenRect> workAreas() override {
+        ++asked;
+        return Win32Backend::workAreas();
+    }
+    int asked = 0;
+};
+
 class Win32Marks : public ::testing::Test {
 protected:
     void RunMain() {
@@ -73,7 +83,7 @@ protected:
     }
 
     ScratchDirectory dir;
-    win32::Win32Backend backend;
+    AskedBackend backend;
     Win32Person person;
 };
 
@@ -120,6 +130,21 @@ TEST_F(Win32Marks, AnXposRightOfTheScreenNamesTheScreensExtent) {
                        std::to_string(s.right - 1) + ", y " + std::to_string(s.top) + " to " +
                        std::to_string(s.bottom - 1) + "."));
         EXPECT_EQ(Tips(), 1);
+        testing::PostKeyPress(VK_ESCAPE);
+    });
+    RunMain();
+}
+
+TEST_F(Win32Marks, AChangeOfTheDisplayOrOfTheWorkAreaHasTheCoreAskForTheScreensAgain) {
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=100\r\nypos=100\r\nwidth=300\r\nheight=400\r\n");
+    person.then([&] {
+        const int before = backend.asked;
+        SendMessageW(backend.window(), WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0);
+        EXPECT_EQ(backend.asked, before) << "another setting";
+        SendMessageW(backend.window(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+        EXPECT_EQ(backend.asked, before + 1);
+        SendMessageW(backend.window(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+        EXPECT_EQ(backend.asked, before + 2);
         testing::PostKeyPress(VK_ESCAPE);
     });
     RunMain();
