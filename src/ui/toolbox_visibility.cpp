@@ -43,12 +43,14 @@ void Blame(Fault& field, Fault fault) {
     if (field == Fault::None) field = fault;
 }
 
-Faults Judge(const ToolboxPosition& stored, const Box& box, std::span<const ScreenRect> workAreas) {
+// Minimized and no size need no reading: the values themselves tell. Off every screen is judged on
+// the box that one reading makes of them.
+Faults Judge(const ToolboxPosition& values, const Box& box, std::span<const ScreenRect> workAreas) {
     Faults faults;
-    if (stored.xpos <= kMinimized) faults.xpos = Fault::Minimized;
-    if (stored.ypos <= kMinimized) faults.ypos = Fault::Minimized;
-    if (stored.width < 1) faults.width = Fault::NoSize;
-    if (stored.height < 1) faults.height = Fault::NoSize;
+    if (values.xpos <= kMinimized) faults.xpos = Fault::Minimized;
+    if (values.ypos <= kMinimized) faults.ypos = Fault::Minimized;
+    if (values.width < 1) faults.width = Fault::NoSize;
+    if (values.height < 1) faults.height = Fault::NoSize;
     if (workAreas.empty()) return faults;
     const bool wide = box.width >= 1;
     const bool high = box.height >= 1;
