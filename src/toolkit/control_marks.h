@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +26,6 @@ struct MarkSituation {
 };
 
 // The fields to mark now; every other field goes unmarked.
-using MarkJudge = std::function<std::vector<ControlMark>(const MarkSituation&)>;
+using MarkJudge = std::vector<ControlMark> (*)(const MarkSituation&);
 
 }  // namespace morvane

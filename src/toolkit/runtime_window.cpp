@@ -35,9 +35,21 @@ void RuntimeWindow::open() {
 }
 
 void RuntimeWindow::judgeMarks(MarkJudge judge) {
-    markJudge_ = std::move(judge);
+    markJudge_ = judge;
     if (open_) this->judge(true);
 }
+
+namespace {
+
+const std::string& ReasonFor(const std::vector<ControlMark>& marks, int control) {
+    static const std::string none;
+    for (const ControlMark& mark : marks) {
+        if (mark.control == control) return mark.reason;
+    }
+    return none;
+}
+
+}  // namespace
 
 void RuntimeWindow::judge(bool always) {
     if (!markJudge_ || !open_) return;
@@ -47,16 +59,11 @@ void RuntimeWindow::judge(bool always) {
     }
     if (!always && shown == judgedValues_) return;
     judgedValues_ = std::move(shown);
-    std::map<int, std::string> marks;
-    for (ControlMark& mark : markJudge_({judgedValues_, workAreas_, metrics_}))
-        marks[mark.control] = std::move(mark.reason);
+    std::vector<ControlMark> marks = markJudge_({judgedValues_, workAreas_, metrics_});
     for (const Control& control : controls_) {
         const int number = control.declaration->number;
-        const auto now = marks.find(number);
-        const std::string reason = now == marks.end() ? std::string() : now->second;
-        const auto was = marks_.find(number);
-        if (reason == (was == marks_.end() ? std::string() : was->second)) continue;
-        backend_.markControl(number, reason);
+        const std::string& reason = ReasonFor(marks, number);
+        if (reason != ReasonFor(marks_, number)) backend_.markControl(number, reason);
     }
     marks_ = std::move(marks);
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -104,10 +103,10 @@ private:
     std::optional<Held> heldArrow_;
     int wheelControl_ = 0;
     int wheelDelta_ = 0;  // turned over wheelControl_ and not yet a whole notch
-    MarkJudge markJudge_;
+    MarkJudge markJudge_ = nullptr;
     std::vector<ScreenRect> workAreas_;
     std::vector<std::int32_t> judgedValues_;
-    std::map<int, std::string> marks_;  // as the backend shows them
+    std::vector<ControlMark> marks_;  // as the backend shows them
 };
 
 }  // namespace morvane

@@ -2,16 +2,29 @@
 #include "toolkit/warning_colour.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace morvane {
 namespace {
 
 constexpr double kReadable = 4.5;
 
+// v to the power 2.4, for v in (0, 1]: v squared times the fifth root of v squared, the root found
+// by Newton's steps from 1, which come down to it. The Windows exe carries no pow() for it.
+double Power24(double v) {
+    const double square = v * v;
+    double root = 1.0;
+    for (int step = 0; step < 100; ++step) {
+        const double fourth = root * root * root * root;
+        const double next = (4.0 * root + square / fourth) / 5.0;
+        if (root - next < 1e-15) break;
+        root = next;
+    }
+    return square * root;
+}
+
 double Linear(int channel) {
     const double c = std::clamp(channel, 0, 255) / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    return c <= 0.04045 ? c / 12.92 : Power24((c + 0.055) / 1.055);
 }
 
 double Luminance(const Rgb& colour) {

@@ -39,6 +39,8 @@ std::int64_t Overlap(std::int64_t from, std::int64_t to, int areaFrom, int areaT
         0, std::min<std::int64_t>(to, areaTo) - std::max<std::int64_t>(from, areaFrom));
 }
 
+bool HasRoom(const ScreenRect& area) { return area.right > area.left && area.bottom > area.top; }
+
 void Blame(Fault& field, Fault fault) {
     if (field == Fault::None) field = fault;
 }
@@ -51,7 +53,7 @@ Faults Judge(const ToolboxPosition& values, const Box& box, std::span<const Scre
     if (values.ypos <= kMinimized) faults.ypos = Fault::Minimized;
     if (values.width < 1) faults.width = Fault::NoSize;
     if (values.height < 1) faults.height = Fault::NoSize;
-    if (workAreas.empty()) return faults;
+    if (std::none_of(workAreas.begin(), workAreas.end(), HasRoom)) return faults;
     const bool wide = box.width >= 1;
     const bool high = box.height >= 1;
     const std::int64_t strip = std::min(kStripHeight, box.height);
@@ -61,6 +63,7 @@ Faults Judge(const ToolboxPosition& values, const Box& box, std::span<const Scre
     bool alongSome = false;   // a screen holds enough of the strip's height
     bool held = false;        // one screen holds both
     for (const ScreenRect& area : workAreas) {
+        if (!HasRoom(area)) continue;
         const bool across = Overlap(box.x, box.x + box.width, area.left, area.right) >= pieceWidth;
         const bool along = Overlap(box.y, box.y + strip, area.top, area.bottom) >= pieceHeight;
         acrossSome = acrossSome || across;
@@ -79,48 +82,44 @@ Faults Judge(const ToolboxPosition& values, const Box& box, std::span<const Scre
 
 // Where the screens lie, as a person would type the values: first and last pixel.
 std::string Extent(std::span<const ScreenRect> workAreas) {
-    if (workAreas.empty()) return "";
-    ScreenRect all = workAreas.front();
+    std::string extent;
+    ScreenRect all{};
     for (const ScreenRect& area : workAreas) {
-        all = {std::min(all.left, area.left), std::min(all.top, area.top),
-               std::max(all.right, area.right), std::max(all.bottom, area.bottom)};
+        if (!HasRoom(area)) continue;
+        all = extent.empty()
+                  ? area
+                  : ScreenRect{std::min(all.left, area.left), std::min(all.top, area.top),
+                               std::max(all.right, area.right), std::max(all.bottom, area.bottom)};
+        extent = "the screens span";
     }
-    return "the screens span x " + std::to_string(all.left) + " to " +
-           std::to_string(all.right - 1) + ", y " + std::to_string(all.top) + " to " +
-           std::to_string(all.bottom - 1);
+    if (extent.empty()) return extent;
+    extent.append(" x ").append(std::to_string(all.left)).append(" to ");
+    extent.append(std::to_string(all.right - 1)).append(", y ").append(std::to_string(all.top));
+    return extent.append(" to ").append(std::to_string(all.bottom - 1));
 }
 
 std::string Reason(Fault pixels, Fault dialogUnits, const char* size, const std::string& extent) {
-    if (pixels == Fault::None || dialogUnits == Fault::None) return "";
-    switch (pixels) {
-        case Fault::Minimized:
-            return extent.empty() ? "Stored while minimized."
-                                  : "Stored while minimized: " + extent + ".";
-        case Fault::NoSize:
-            return std::string("No size: the ") + size + " is below 1.";
-        case Fault::OffScreen:
-            return "Off every screen: " + extent + ".";
-        case Fault::None:
-            break;
-    }
-    return "";
+    std::string reason;
+    if (pixels == Fault::None || dialogUnits == Fault::None) return reason;
+    if (pixels == Fault::NoSize)
+        return reason.append("No size: the ").append(size).append(" is below 1.");
+    reason = pixels == Fault::Minimized ? "Stored while minimized" : "Off every screen";
+    if (!extent.empty()) reason.append(": ").append(extent);
+    return reason.append(".");
 }
 
 }  // namespace
 
 ToolboxVisibility JudgeToolbox(const ToolboxPosition& shown, std::span<const ScreenRect> workAreas,
                                const FontMetrics& font) {
-    std::vector<ScreenRect> areas;
-    for (const ScreenRect& area : workAreas) {
-        if (area.right > area.left && area.bottom > area.top) areas.push_back(area);
-    }
-    const Faults pixels = Judge(shown, {shown.xpos, shown.ypos, shown.width, shown.height}, areas);
+    const Faults pixels =
+        Judge(shown, {shown.xpos, shown.ypos, shown.width, shown.height}, workAreas);
     const DialogUnits units(font);
     const Faults dialogUnits = Judge(shown,
                                      {units.wideX(shown.xpos), units.wideY(shown.ypos),
                                       units.wideX(shown.width), units.wideY(shown.height)},
-                                     areas);
-    const std::string extent = Extent(areas);
+                                     workAreas);
+    const std::string extent = Extent(workAreas);
     return {Reason(pixels.xpos, dialogUnits.xpos, "", extent),
             Reason(pixels.ypos, dialogUnits.ypos, "", extent),
             Reason(pixels.width, dialogUnits.width, "width", extent),

@@ -20,9 +20,13 @@ TEST(WarningColour, IsARedOfAtLeastFourAndAHalfToOneOnAnyBackground) {
     EXPECT_EQ(WarningColour({255, 255, 255}), (Rgb{200, 0, 0})) << "a full red where it reads";
 }
 
-TEST(WarningColour, ContrastRatioRunsFromOneToTwentyOne) {
+TEST(WarningColour, ContrastRatioIsTheGuidelinesOne) {
     EXPECT_DOUBLE_EQ(ContrastRatio({0, 0, 0}, {255, 255, 255}), 21.0);
     EXPECT_DOUBLE_EQ(ContrastRatio({90, 40, 7}, {90, 40, 7}), 1.0);
+    // Figures as the guidelines' formula gives them, to four places.
+    EXPECT_NEAR(ContrastRatio({118, 118, 118}, {255, 255, 255}), 4.5422, 1e-4);
+    EXPECT_NEAR(ContrastRatio({200, 0, 0}, {255, 255, 255}), 6.0766, 1e-4);
+    EXPECT_NEAR(ContrastRatio({0, 0, 255}, {0, 0, 0}), 2.4440, 1e-4);
 }
 
 }  // namespace

@@ -4,14 +4,24 @@
 #include "platform/win32/win32_marks.h"
 
 #include <commctrl.h>
-#include <initguid.h>
 #include <oleacc.h>
+
+#include <algorithm>
 
 #include "platform/win32/win32_text.h"
 #include "toolkit/warning_colour.h"
 
 namespace morvane::win32 {
 namespace {
+
+// The annotation service and the property, spelt out here: with initguid.h every GUID of the
+// headers would come along.
+constexpr CLSID kAccPropServices = {
+    0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr IID kIAccPropServices = {
+    0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr MSAAPROPID kDescription = {
+    0x4d48dfe4, 0xbd3f, 0x491f, {0xa6, 0x48, 0x49, 0x2d, 0x6f, 0x20, 0xc5, 0x88}};
 
 COLORREF WarningOn(COLORREF background) {
     const Rgb warning =
@@ -47,12 +57,12 @@ void FieldMarks::attach(HWND window) {
     if (tooltip_) SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
 }
 
+bool FieldMarks::marked(HWND field) const {
+    return std::find(marked_.begin(), marked_.end(), field) != marked_.end();
+}
+
 void FieldMarks::detach() {
-    for (auto it = reasons_.begin(); it != reasons_.end();) {
-        const HWND field = it->first;
-        ++it;
-        mark(field, "");
-    }
+    while (!marked_.empty()) mark(marked_.back(), "");
     if (tooltip_) DestroyWindow(tooltip_);
     tooltip_ = nullptr;
     window_ = nullptr;
@@ -61,7 +71,7 @@ void FieldMarks::detach() {
 void FieldMarks::mark(HWND field, std::string_view reason) {
     if (!field) return;
     std::wstring text = Widen(reason);
-    const bool had = reasons_.count(field) != 0;
+    const bool had = marked(field);
     if (tooltip_) {
         TTTOOLINFOW tool = Tool(window_, field, text);
         if (text.empty()) {
@@ -73,9 +83,9 @@ void FieldMarks::mark(HWND field, std::string_view reason) {
     }
     describe(field, text);
     if (text.empty()) {
-        reasons_.erase(field);
-    } else {
-        reasons_[field] = text;
+        marked_.erase(std::remove(marked_.begin(), marked_.end(), field), marked_.end());
+    } else if (!had) {
+        marked_.push_back(field);
     }
     InvalidateRect(field, nullptr, TRUE);
 }
@@ -86,23 +96,22 @@ void FieldMarks::describe(HWND field, const std::wstring& reason) {
         accessibilityTried_ = true;
         const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         comStarted_ = SUCCEEDED(started);
-        if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_IAccPropServices,
-                                    reinterpret_cast<void**>(&accessibility_))))
+        if (FAILED(CoCreateInstance(kAccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                    kIAccPropServices, reinterpret_cast<void**>(&accessibility_))))
             accessibility_ = nullptr;
     }
     if (!accessibility_) return;
     if (reason.empty()) {
-        MSAAPROPID description = PROPID_ACC_DESCRIPTION;
+        MSAAPROPID description = kDescription;
         accessibility_->ClearHwndProps(field, OBJID_CLIENT, CHILDID_SELF, &description, 1);
     } else {
-        accessibility_->SetHwndPropStr(field, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+        accessibility_->SetHwndPropStr(field, OBJID_CLIENT, CHILDID_SELF, kDescription,
                                        reason.c_str());
     }
 }
 
 HBRUSH FieldMarks::colours(HWND field, HDC dc) const {
-    if (!reasons_.count(field)) return nullptr;
+    if (!marked(field)) return nullptr;
     const COLORREF background = GetSysColor(COLOR_WINDOW);
     SetTextColor(dc, WarningOn(background));
     SetBkColor(dc, background);

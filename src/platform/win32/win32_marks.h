@@ -4,9 +4,9 @@
 
 #include <windows.h>
 
-#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct IAccPropServices;
 
@@ -31,11 +31,12 @@ public:
     HWND tooltip() const { return tooltip_; }
 
 private:
+    bool marked(HWND field) const;
     void describe(HWND field, const std::wstring& reason);
 
     HWND window_ = nullptr;
     HWND tooltip_ = nullptr;
-    std::map<HWND, std::wstring> reasons_;
+    std::vector<HWND> marked_;
     IAccPropServices* accessibility_ = nullptr;
     bool accessibilityTried_ = false;
     bool comStarted_ = false;
