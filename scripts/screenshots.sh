@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots under Xvfb and openbox, the window and each of its messages, into
-# docs/: `screenshots.sh linux [morvane]` of the Qt front-end, `screenshots.sh windows [morvane.exe]`
-# of the Win32 front-end under Wine, which also takes the window at 192 DPI.
+# Takes the README's screenshots under Xvfb and openbox, the window, each of its messages and a
+# marked field, into docs/: `screenshots.sh linux [morvane]` of the Qt front-end,
+# `screenshots.sh windows [morvane.exe]` of the Win32 front-end under Wine, which also takes the
+# window at 192 DPI.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 platform="${1:-linux}"
@@ -56,6 +57,19 @@ xdotool key Return; sleep 0.3; xdotool key Escape; wait "$app"
 start empty "Morvane - No values retrieved"
 shoot "Morvane - No values retrieved" no-values.png
 xdotool key Return; wait "$app"
+
+# A marked field with its tool tip: the toolbox stored while the IDE was minimized. The pointer
+# rests on the ypos field (dialog units x 91 to 151, y 27 to 37: about 170, 52 at 96 DPI) until the
+# tip shows; the picture takes the screen around the window, since the tip reaches past it.
+printf '[Fieldbox]\r\nxpos=100\r\nypos=-32000\r\nwidth=120\r\nheight=480\r\n' >"$work/minimized.ini"
+start marked Morvane "$work/minimized.ini"
+marked="$(wait_for_window Morvane)"
+xdotool mousemove --window "$marked" 170 52
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$marked")"
+import -window root -crop "$((WIDTH + 340))x$((HEIGHT + 90))+$((X - 10))+$((Y - 40))" +repage \
+  "$out/$platform-marked.png"
+xdotool key Escape; wait "$app"
 
 if [ "$platform" = windows ]; then
   # The window on a screen of 192 DPI (twice the usual scale): Wine's DPI, set before the start.

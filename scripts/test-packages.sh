@@ -34,8 +34,10 @@ for arch in win64 win32; do
   check "$arch zip contents" "$(unzip -Z1 "$packages/morvane-$version-$arch.zip" | sort | tr '\n' ' ')" \
     "LICENSE.txt README.txt morvane.exe "
 done
-# A size, not a timing: what a static Win32 dialog program needs, and no more.
-exe_limit=$((256 * 1024))
+# A size, not a timing: what a static Win32 dialog program needs, and no more. The marks of a
+# field (the judgement on the screens, the tool tip, the annotation service) took the 32-bit exe
+# from 253 to 265 KiB.
+exe_limit=$((288 * 1024))
 for arch in win64 win32; do
   exe_size=$(unzip -p "$packages/morvane-$version-$arch.zip" morvane.exe | wc -c)
   check "$arch morvane.exe of $exe_size bytes is at most $exe_limit" "$((exe_size <= exe_limit))" 1

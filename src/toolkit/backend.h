@@ -8,8 +8,8 @@
 // Call order. The core calls, for one window:
 //   1. measureFont, then textWidth for each text it lays out, desktop and outerSize;
 //   2. createWindow once: the window and every control exist from now on, hidden;
-//   3. any number of setControlText, setFocus, showMessage, startTimer, stopTimer and clockMs, and after
-//      showWindow also windowFrame;
+//   3. any number of setControlText, markControl, setFocus, showMessage, startTimer, stopTimer,
+//      clockMs and workAreas, and after showWindow also windowFrame;
 //   4. showWindow once, then moveWindow at most once when the outer size it reported differs from
 //      the one that outerSize gave;
 //   5. waitForInput again and again, with more calls of step 3 between them, and after a
@@ -17,6 +17,19 @@
 //      relayoutWindow with the new rectangles;
 //   6. destroyWindow once, last. destroyWindow on no window does nothing.
 // A control number is always one of the NativeWindow's controls.
+//
+// Screens. workAreas gives each monitor's work area as the IDE whose toolbox the program edits
+// sees it: on Windows as a program that is not DPI-aware sees it (queried under that DPI context
+// where the system has one), on Linux in the X screen's device pixels, which Wine uses for its
+// windows. It may be asked at any time and may be empty where the system reports no monitor. When
+// a monitor comes or goes or a work area changes, the front-end reports screensChanged, and the
+// core asks again.
+//
+// Marks. markControl puts a mark on a field, or with an empty reason takes it off: the field draws
+// its digits in a warning colour of at least 4.5:1 contrast against its background and gives the
+// reason as its tool tip and its accessible description. Nothing else changes: no beep, no text,
+// no other control. A mark stays through setControlText, setFocus and relayoutWindow until the
+// core takes it off; the core decides which field is marked and why.
 //
 // Re-entrancy. The InputSink is called only from inside waitForInput, on the core's thread, never
 // from inside any other call, and never again before the sink's call has returned. The sink may
@@ -41,8 +54,9 @@
 // the rectangles of NativeControl and centres a dialog with CentredPosition on
 // MessageDialog::over), when to beep, how the window is laid out at another pixel density (it
 // reports scaleChanged and measures the font at the new density; the core gives the new
-// rectangles), and whether the window closes (a close request from the window manager is reported
-// as closeRequested; the window goes only on destroyWindow).
+// rectangles), which field is marked and why (it draws what markControl gives), and whether the
+// window closes (a close request from the window manager is reported as closeRequested; the window
+// goes only on destroyWindow).
 #pragma once
 
 #include <cstdint>
@@ -114,6 +128,8 @@ public:
     // The window now shows at another pixel density, such as on a monitor of another scale: the
     // font measures differently there, so the core lays the window out again.
     virtual void scaleChanged() = 0;
+    // A monitor came or went, or a work area changed: the core asks for the work areas again.
+    virtual void screensChanged() = 0;
 };
 
 class Backend : public Clipboard {
@@ -121,6 +137,8 @@ public:
     virtual FontMetrics measureFont(const FontDeclaration& font) = 0;
     virtual int textWidth(std::string_view text) = 0;  // in the font last measured
     virtual ScreenRect desktop() = 0;
+    // Today's monitors' work areas, in the coordinates of the IDE's windows (see Screens above).
+    virtual std::vector<ScreenRect> workAreas() = 0;
     // The outer size of a window with this client size, as well as it is known before it is shown.
     virtual Size outerSize(Size client) = 0;
 
@@ -135,6 +153,8 @@ public:
     virtual ScreenRect windowFrame() = 0;
     virtual void destroyWindow() = 0;
     virtual void setControlText(int control, std::string_view text, Selection selection) = 0;
+    // Marks a field with the reason, or takes its mark off when the reason is empty.
+    virtual void markControl(int control, std::string_view reason) = 0;
     virtual void setFocus(int control, FocusReason reason) = 0;
     // Modal: returns when the person has dismissed the dialog.
     virtual void showMessage(const MessageDialog& dialog) = 0;

@@ -7,11 +7,13 @@
 
 namespace morvane {
 
-int MulDiv(int a, int b, int c) {
-    const std::int64_t product = static_cast<std::int64_t>(a) * b;
+int MulDiv(int a, int b, int c) { return static_cast<int>(WideMulDiv(a, b, c)); }
+
+std::int64_t WideMulDiv(std::int64_t a, int b, int c) {
+    const std::int64_t product = a * b;
     const std::int64_t magnitude = (product < 0 ? -product : product) * 2 + (c < 0 ? -c : c);
     const std::int64_t rounded = magnitude / (2 * static_cast<std::int64_t>(c < 0 ? -c : c));
-    return static_cast<int>(((product < 0) != (c < 0)) ? -rounded : rounded);
+    return ((product < 0) != (c < 0)) ? -rounded : rounded;
 }
 
 namespace {

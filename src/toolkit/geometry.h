@@ -50,13 +50,21 @@ struct FontMetrics {
 
 // a * b / c with the product taken exactly and the quotient rounded, halves away from zero.
 int MulDiv(int a, int b, int c);
+// The same for a value whose result may not fit an int, such as a stored position far off.
+std::int64_t WideMulDiv(std::int64_t a, int b, int c);
 
 // Converts dialog units of one font to pixels, each value on its own.
 class DialogUnits {
 public:
     explicit DialogUnits(const FontMetrics& metrics) : metrics_(metrics) {}
-    int x(int horizontal) const { return MulDiv(horizontal, 2 * metrics_.averageWidth(), 8); }
-    int y(int vertical) const { return MulDiv(vertical, metrics_.height, 8); }
+    int x(int horizontal) const { return static_cast<int>(wideX(horizontal)); }
+    int y(int vertical) const { return static_cast<int>(wideY(vertical)); }
+    std::int64_t wideX(std::int64_t horizontal) const {
+        return WideMulDiv(horizontal, 2 * metrics_.averageWidth(), 8);
+    }
+    std::int64_t wideY(std::int64_t vertical) const {
+        return WideMulDiv(vertical, metrics_.height, 8);
+    }
 
 private:
     FontMetrics metrics_;

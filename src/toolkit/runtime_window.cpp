@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace morvane {
 
@@ -26,7 +27,45 @@ void RuntimeWindow::open() {
     window.position = CentredPosition(outer_, backend_.desktop());
     backend_.createWindow(window);
     open_ = true;
+    // The marks come with the values, when the fields first show them.
+    marks_.clear();
+    judgedValues_.clear();
+    workAreas_ = backend_.workAreas();
     post(EventKind::OpenWindow);
+}
+
+void RuntimeWindow::judgeMarks(MarkJudge judge) {
+    markJudge_ = judge;
+    if (open_) this->judge(true);
+}
+
+namespace {
+
+const std::string& ReasonFor(const std::vector<ControlMark>& marks, int control) {
+    static const std::string none;
+    for (const ControlMark& mark : marks) {
+        if (mark.control == control) return mark.reason;
+    }
+    return none;
+}
+
+}  // namespace
+
+void RuntimeWindow::judge(bool always) {
+    if (!markJudge_ || !open_) return;
+    std::vector<std::int32_t> shown;
+    for (const Control& control : controls_) {
+        if (control.model) shown.push_back(control.model->shownValue());
+    }
+    if (!always && shown == judgedValues_) return;
+    judgedValues_ = std::move(shown);
+    std::vector<ControlMark> marks = markJudge_({judgedValues_, workAreas_, metrics_});
+    for (const Control& control : controls_) {
+        const int number = control.declaration->number;
+        const std::string& reason = ReasonFor(marks, number);
+        if (reason != ReasonFor(marks_, number)) backend_.markControl(number, reason);
+    }
+    marks_ = std::move(marks);
 }
 
 NativeWindow RuntimeWindow::layOut() {
@@ -144,6 +183,7 @@ void RuntimeWindow::moveFocus(int control, FocusReason reason) {
 void RuntimeWindow::showText(const Control& control) {
     backend_.setControlText(control.declaration->number, control.model->text(),
                             control.model->selection());
+    judge(false);
 }
 
 void RuntimeWindow::stepControl(int control, int direction, FocusReason reason) {
@@ -287,6 +327,13 @@ void RuntimeWindow::closeRequested() { post(EventKind::CloseWindow); }
 void RuntimeWindow::scaleChanged() {
     if (!open_) return;
     backend_.relayoutWindow(layOut());
+    judge(true);
+}
+
+void RuntimeWindow::screensChanged() {
+    if (!open_) return;
+    workAreas_ = backend_.workAreas();
+    judge(true);
 }
 
 }  // namespace morvane

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "toolkit/backend.h"
+#include "toolkit/control_marks.h"
 #include "toolkit/declaration.h"
 #include "toolkit/event.h"
 #include "toolkit/geometry.h"
@@ -42,6 +43,9 @@ public:
     void close();
     // A modal message over the window, visible or not; returns when dismissed.
     void message(std::string_view caption, std::string_view text, StockIcon icon);
+    // Who decides the fields' marks: asked again whenever a shown value, the screens or the font
+    // change, from the open window on.
+    void judgeMarks(MarkJudge judge);
 
 private:
     struct Control {
@@ -61,6 +65,7 @@ private:
     void closeRequested() override;
     void timerElapsed() override;
     void scaleChanged() override;
+    void screensChanged() override;
 
     // Measures the font and lays the window out; the native window that results.
     NativeWindow layOut();
@@ -74,6 +79,9 @@ private:
     // Focuses a field that the pointer reached, and gives the index in the text it shows now.
     int focusAt(Control& control, int index);
     ScreenRect dialogReference();
+    // Judges the marks again, when a shown value changed or `always`; tells the backend of each
+    // mark that differs from the one it shows.
+    void judge(bool always);
 
     Backend& backend_;
     const WindowDeclaration& declaration_;
@@ -95,6 +103,10 @@ private:
     std::optional<Held> heldArrow_;
     int wheelControl_ = 0;
     int wheelDelta_ = 0;  // turned over wheelControl_ and not yet a whole notch
+    MarkJudge markJudge_ = nullptr;
+    std::vector<ScreenRect> workAreas_;
+    std::vector<std::int32_t> judgedValues_;
+    std::vector<ControlMark> marks_;  // as the backend shows them
 };
 
 }  // namespace morvane

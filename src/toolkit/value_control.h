@@ -1,6 +1,7 @@
 // The editing model of a control bound to a value: its text, its keys, when it stores.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "toolkit/clipboard.h"
@@ -25,6 +26,8 @@ public:
 
     virtual const std::string& text() const = 0;
     virtual Selection selection() const = 0;
+    // The value that the text stands for now: an edit not yet stored, else the bound value.
+    virtual std::int32_t shownValue() const = 0;
 
     // Shows the bound value again; an unsaved edit is dropped.
     virtual void redisplay() = 0;

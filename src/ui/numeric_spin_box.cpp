@@ -54,6 +54,10 @@ void NumericSpinBox::selectAll() {
                   static_cast<int>(text_.size())};
 }
 
+std::int32_t NumericSpinBox::shownValue() const {
+    return editing_ ? PictureValue(magnitude_, negative_) : bound_;
+}
+
 bool NumericSpinBox::leave() {
     const bool store = changed_;
     if (store) bound_ = PictureValue(magnitude_, negative_);

@@ -22,6 +22,7 @@ public:
 
     const std::string& text() const override { return text_; }
     Selection selection() const override { return selection_; }
+    std::int32_t shownValue() const override;
     void redisplay() override;
     void enter() override;
     bool leave() override;

@@ -7,6 +7,7 @@
 #include "store/position_store.h"
 #include "ui/position_messages.h"
 #include "ui/position_window.h"
+#include "ui/toolbox_visibility.h"
 
 namespace morvane {
 namespace {
@@ -69,6 +70,7 @@ void Main(Backend& backend, ErrorReporter& errors) {
     const std::array<std::int32_t*, 4> bound{&position.xpos, &position.ypos, &position.width,
                                              &position.height};
     RuntimeWindow window(backend, kPositionWindow, bound);
+    window.judgeMarks(&ToolboxMarks);
     {
         PositionController controller(window, position, errors);
         controller.Run();

@@ -1,6 +1,8 @@
 // The headless backend: plays the script into the window and records what would be on the screen.
 #include "platform/headless/headless_backend.h"
 
+#include <utility>
+
 namespace morvane {
 
 HeadlessBackend& HeadlessBackend::type(std::string_view characters) {
@@ -65,6 +67,11 @@ HeadlessBackend& HeadlessBackend::rescale(FontMetrics measured) {
     return *this;
 }
 
+HeadlessBackend& HeadlessBackend::changeScreens(std::vector<ScreenRect> areas) {
+    script_.push_back({.kind = Step::Kind::ChangeScreens, .screens = std::move(areas)});
+    return *this;
+}
+
 std::string HeadlessBackend::shownText(int control) const {
     const auto it = texts.find(control);
     if (it == texts.end()) return {};
@@ -122,6 +129,15 @@ void HeadlessBackend::destroyWindow() {
 void HeadlessBackend::setControlText(int control, std::string_view text, Selection selection) {
     texts[control] = text;
     selections[control] = selection;
+}
+
+void HeadlessBackend::markControl(int control, std::string_view reason) {
+    ++markCalls;
+    if (reason.empty()) {
+        marks.erase(control);
+    } else {
+        marks[control] = reason;
+    }
 }
 
 void HeadlessBackend::showMessage(const MessageDialog& dialog) {
@@ -205,6 +221,10 @@ void HeadlessBackend::waitForInput(InputSink& sink) {
         case Step::Kind::Rescale:
             metrics = step.metrics;
             sink.scaleChanged();
+            break;
+        case Step::Kind::ChangeScreens:
+            screens = step.screens;
+            sink.screensChanged();
             break;
     }
 }

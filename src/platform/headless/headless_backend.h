@@ -30,6 +30,8 @@ public:
     HeadlessBackend& requestClose();  // the window manager's close
     // The window moves to a screen where the font measures these metrics.
     HeadlessBackend& rescale(FontMetrics measured);
+    // Monitors come or go: from now on these are the work areas.
+    HeadlessBackend& changeScreens(std::vector<ScreenRect> areas);
 
     // What the person saw.
     std::vector<MessageDialog> dialogs;
@@ -39,6 +41,8 @@ public:
     NativeWindow window;
     std::map<int, std::string> texts;
     std::map<int, Selection> selections;
+    std::map<int, std::string> marks;  // the reason of each marked field
+    int markCalls = 0;
     int focus = 0;
     FocusReason focusReason = FocusReason::Program;
     int beeps = 0;
@@ -52,6 +56,7 @@ public:
     // The screen and font the window is laid out on: by default the average width 6 and height 13.
     FontMetrics metrics{13, 312};
     ScreenRect screen{0, 0, 1024, 768};
+    std::vector<ScreenRect> screens{{0, 0, 1024, 768}};  // the monitors' work areas
     int charWidth = 5;
     Size frame{6, 25};
     // Like a front-end whose window manager adds the frame only when the window is mapped.
@@ -63,6 +68,7 @@ public:
     FontMetrics measureFont(const FontDeclaration& font) override;
     int textWidth(std::string_view text) override;
     ScreenRect desktop() override { return screen; }
+    std::vector<ScreenRect> workAreas() override { return screens; }
     Size outerSize(Size client) override;
     void createWindow(const NativeWindow& native) override;
     Size showWindow() override;
@@ -71,6 +77,7 @@ public:
     ScreenRect windowFrame() override;
     void destroyWindow() override;
     void setControlText(int control, std::string_view text, Selection selection) override;
+    void markControl(int control, std::string_view reason) override;
     void setFocus(int control, FocusReason reason) override {
         focus = control;
         focusReason = reason;
@@ -97,7 +104,8 @@ private:
             HoldArrow,
             Dismiss,
             Close,
-            Rescale
+            Rescale,
+            ChangeScreens
         };
         Kind kind = Kind::Type;
         std::string characters = {};
@@ -108,6 +116,7 @@ private:
         int milliseconds = 0;
         int index = 0;
         FontMetrics metrics = {};
+        std::vector<ScreenRect> screens = {};
     };
     std::deque<Step> script_;
     int timerDue_ = -1;

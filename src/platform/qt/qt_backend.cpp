@@ -14,6 +14,7 @@
 
 #include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_frame.h"
+#include "platform/qt/qt_marks.h"
 #include "platform/qt/qt_message_dialog.h"
 #include "platform/qt/qt_widgets.h"
 
@@ -24,6 +25,13 @@ QtBackend::QtBackend() {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (sink_) sink_->timerElapsed();
+    });
+    WatchScreens(this, [this] {
+        if (sink_) {
+            sink_->screensChanged();
+        } else {
+            screensChanged_ = true;  // under a message: once the core waits again
+        }
     });
 }
 
@@ -174,6 +182,10 @@ void QtBackend::setControlText(int number, std::string_view text, Selection sele
     TellValueShown(*field, before);
 }
 
+void QtBackend::markControl(int number, std::string_view reason) {
+    if (auto* field = qobject_cast<QLineEdit*>(control(number))) MarkField(*field, reason);
+}
+
 // Qt's styles draw a focus frame only in a window marked as driven by the keyboard: it is marked
 // when the focus moves by a key and cleared when it moves by the pointer, as Qt's own Tab would.
 void QtBackend::setFocus(int number, FocusReason reason) {
@@ -218,6 +230,10 @@ void QtBackend::waitForInput(InputSink& sink) {
     sink_ = &sink;
     if (std::exchange(sessionEnded_, false)) {
         sink.closeRequested();
+        return;
+    }
+    if (std::exchange(screensChanged_, false)) {
+        sink.screensChanged();
         return;
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/qt/qt_screens.h"
 #include "toolkit/backend.h"
 
 namespace morvane::qt {
@@ -21,6 +22,7 @@ public:
     FontMetrics measureFont(const FontDeclaration& font) override;
     int textWidth(std::string_view text) override;
     ScreenRect desktop() override;
+    std::vector<ScreenRect> workAreas() override { return DevicePixelWorkAreas(); }
     Size outerSize(Size client) override;
     void createWindow(const NativeWindow& window) override;
     Size showWindow() override;
@@ -29,6 +31,7 @@ public:
     ScreenRect windowFrame() override;
     void destroyWindow() override;
     void setControlText(int control, std::string_view text, Selection selection) override;
+    void markControl(int control, std::string_view reason) override;
     void setFocus(int control, FocusReason reason) override;
     void showMessage(const MessageDialog& dialog) override;
     void beep() override;
@@ -61,7 +64,8 @@ private:
     QTimer timer_;
     InputSink* sink_ = nullptr;
     bool destroying_ = false;
-    bool sessionEnded_ = false;  // a close not yet reported
+    bool sessionEnded_ = false;    // a close not yet reported
+    bool screensChanged_ = false;  // a change of the screens not yet reported
 };
 
 }  // namespace morvane::qt

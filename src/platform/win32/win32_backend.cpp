@@ -82,6 +82,7 @@ void Win32Backend::createWindow(const NativeWindow& native) {
                               native.position.x, native.position.y, native.outer.width,
                               native.outer.height, nullptr, nullptr, instance_, this);
     shownFont_ = font_;
+    marks_.attach(window_);
     // Laid out at the system's DPI, the window may have opened on a monitor of another.
     if (const unsigned dpi = DpiOf(window_); dpi != dpi_) {
         dpi_ = dpi;
@@ -202,6 +203,7 @@ void Win32Backend::destroyWindow() {
     destroying_ = true;
     focused_ = 0;
     KillTimer(window_, kRepeatTimer);
+    marks_.detach();
     DestroyWindow(window_);
     window_ = nullptr;
     controls_.clear();
@@ -226,6 +228,10 @@ void Win32Backend::setControlText(int number, std::string_view text, Selection s
     SetWindowTextW(field, Widen(text).c_str());
     SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(selection.anchor),
                  static_cast<LPARAM>(selection.caret));
+}
+
+void Win32Backend::markControl(int number, std::string_view reason) {
+    marks_.mark(control(number), reason);
 }
 
 void Win32Backend::setFocus(int number, FocusReason reason) {
@@ -266,6 +272,10 @@ void Win32Backend::waitForInput(InputSink& sink) {
     sink_ = &sink;
     if (std::exchange(scalePending_, false)) {
         sink.scaleChanged();
+        return;
+    }
+    if (std::exchange(screensPending_, false)) {
+        sink.screensChanged();
         return;
     }
     MSG msg;

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/win32/win32_marks.h"
+#include "platform/win32/win32_screens.h"
 #include "platform/win32/win32_widgets.h"
 #include "toolkit/backend.h"
 
@@ -24,6 +26,7 @@ public:
     FontMetrics measureFont(const FontDeclaration& font) override;
     int textWidth(std::string_view text) override;
     ScreenRect desktop() override;
+    std::vector<ScreenRect> workAreas() override { return UnawareWorkAreas(); }
     Size outerSize(Size client) override;
     void createWindow(const NativeWindow& window) override;
     Size showWindow() override;
@@ -32,6 +35,7 @@ public:
     ScreenRect windowFrame() override;
     void destroyWindow() override;
     void setControlText(int control, std::string_view text, Selection selection) override;
+    void markControl(int control, std::string_view reason) override;
     void setFocus(int control, FocusReason reason) override;
     void showMessage(const MessageDialog& dialog) override;
     void beep() override;
@@ -48,6 +52,8 @@ public:
     bool windowVisible() const { return window_ && IsWindowVisible(window_); }
     // The arrow button of a spin box: +1 the upper, -1 the lower.
     HWND arrow(int number, int direction) const;
+    // The tool tip control that shows the marks' reasons.
+    HWND markTooltip() const { return marks_.tooltip(); }
     // The DPI the window is laid out for.
     unsigned dpi() const { return dpi_; }
 
@@ -65,10 +71,12 @@ private:
     void place(const NativeControl& control);
 
     HINSTANCE instance_;
-    unsigned dpi_ = 96;          // that the font was last measured at
-    HFONT font_ = nullptr;       // last measured
-    HFONT shownFont_ = nullptr;  // in the controls
-    bool scalePending_ = false;  // a new DPI, not yet reported
+    unsigned dpi_ = 96;            // that the font was last measured at
+    HFONT font_ = nullptr;         // last measured
+    HFONT shownFont_ = nullptr;    // in the controls
+    bool scalePending_ = false;    // a new DPI, not yet reported
+    bool screensPending_ = false;  // a change of the screens, not yet reported
+    FieldMarks marks_;
     HWND window_ = nullptr;
     Rect panel_;
     std::map<int, HWND> controls_;

@@ -40,6 +40,21 @@ LRESULT Win32Backend::handleWindow(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CTLCOLORSTATIC:
             SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_3DFACE));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE));
+        case WM_CTLCOLOREDIT:
+            if (HBRUSH marked =
+                    marks_.colours(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)))
+                return reinterpret_cast<LRESULT>(marked);
+            break;
+        case WM_DISPLAYCHANGE:
+        case WM_SETTINGCHANGE:
+            // A monitor came or went, or the taskbar moved: the core judges the toolbox again.
+            if (message == WM_SETTINGCHANGE && wParam != SPI_SETWORKAREA) break;
+            if (sink_) {
+                sink_->screensChanged();
+            } else {
+                screensPending_ = true;  // under a message dialog: once the core waits again
+            }
+            break;
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED && sink_) sink_->buttonPressed(LOWORD(wParam));
             return 0;
