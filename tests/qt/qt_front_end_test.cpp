@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 
@@ -345,14 +346,32 @@ double InkEnd(QLineEdit& field, const Rect& textArea) {
     const double scale = image.devicePixelRatio();
     const auto device = [&](int logical) { return static_cast<int>(logical * scale); };
     const QPoint origin = field.pos();
+    // Ink is told from the field's base on the channel where the two differ most, so that a
+    // marked field's warning colour is found as black is.
     const QColor ink = field.palette().color(QPalette::Text);
+    const QColor base = field.palette().color(QPalette::Base);
+    const auto channels = [](const QColor& c) { return std::array{c.red(), c.green(), c.blue()}; };
+    const std::array inkChannels = channels(ink);
+    const std::array baseChannels = channels(base);
+    std::size_t telling = 0;
+    for (std::size_t c = 1; c < 3; ++c) {
+        if (std::abs(baseChannels[c] - inkChannels[c]) >
+            std::abs(baseChannels[telling] - inkChannels[telling])) {
+            telling = c;
+        }
+    }
+    const auto isInk = [&](const QColor& pixel) {
+        const double towardInk = double(baseChannels[telling] - channels(pixel)[telling]) /
+                                 (baseChannels[telling] - inkChannels[telling]);
+        return towardInk > 0.62;
+    };
     // Rows of the digits only, away from the field's edges above and below.
     const int middle = device(textArea.y - origin.y() + textArea.height / 2);
     const int reach = device(field.fontMetrics().ascent() / 3);
     for (int x = device(textArea.right() + 1 - origin.x()) - 1;
          x >= device(textArea.x - origin.x()); --x) {
         for (int y = middle - reach; y <= middle + reach; ++y) {
-            if (std::abs(image.pixelColor(x, y).lightness() - ink.lightness()) < 96) {
+            if (isInk(image.pixelColor(x, y))) {
                 return origin.x() + (x + 1) / scale +
                        field.fontMetrics().rightBearing(field.text().back());
             }
