@@ -88,6 +88,11 @@ start_in() {
                 FONTCONFIG_FILE="$FONTCONFIG_FILE" XDG_CONFIG_HOME="$XDG_CONFIG_HOME"
                 XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_STATE_HOME="$scratch/state"
                 XDG_DATA_DIRS="$scratch/data")
+  # A sanitizer's settings change nothing drawn.
+  local v
+  for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    [ -n "${!v:-}" ] && run+=("$v=${!v}")
+  done
   if [ "$platform" = windows ]; then
     run+=(WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="$WINEDLLOVERRIDES" wine)
   else
@@ -98,14 +103,16 @@ start_in() {
   app=$!
 }
 
-# The window titled $1 into $out/$2 once it is drawn, with openbox's frame on Linux (on Windows the
-# window draws its own). Drawn means seen alike in three captures in a row; a window whose caret
+# The window titled $1 into $out/$2 once it has the keyboard focus and is drawn, with openbox's frame
+# on Linux (on Windows the window draws its own). Drawn means seen alike in three captures in a
+# row; a window whose caret
 # blinks ($3 = blinking) is drawn when both of its looks have been seen twice in a row, and the
 # picture is the one with the caret, the darker.
 shoot() {
   local title="$1" file="$out/$2" looks=1 window frame=() n=0 last="" run=0 kept=()
   [ "${3:-}" = blinking ] && looks=2
   [ "$platform" = linux ] && frame=(-frame)
+  wait_for_keys "$title"
   window="$(wait_for_window "$title")"
   local -A seen=()
   local deadline=$((SECONDS + 30))
@@ -166,11 +173,9 @@ take_pictures() {
   dir="$scratch/written" && mkdir -p "$dir" && printf '%s' "$PICTURE_INI" >"$dir/c5ee.ini"
   start_in "$dir"
   shoot Morvane "$platform-window.png" "$caret"
-  wait_for_keys Morvane
   xdotool type --delay 40 -- "-12"
   xdotool key Tab Tab Tab Tab Tab space
   shoot "INI file updated" "$platform-written.png"
-  wait_for_keys "INI file updated"
   xdotool key Return
   wait_for_exit
 
@@ -183,7 +188,6 @@ take_pictures() {
   xdotool type --delay 40 -- "-12"
   xdotool key Tab Tab Tab Tab Tab space
   shoot "Morvane - INI file not updated" "$platform-not-written.png"
-  wait_for_keys "Morvane - INI file not updated"
   xdotool key Return
   wait_until 20 "the message to close" bash -c "! xdotool search --onlyvisible --name '^Morvane - INI file not updated\$'"
   wait_for_keys Morvane
@@ -194,7 +198,6 @@ take_pictures() {
   dir="$scratch/empty" && mkdir -p "$dir"
   start_in "$dir"
   shoot "Morvane - No values retrieved" "$platform-no-values.png"
-  wait_for_keys "Morvane - No values retrieved"
   xdotool key Return
   wait_for_exit
 
@@ -204,7 +207,6 @@ take_pictures() {
     dir="$scratch/dpi192" && mkdir -p "$dir" && printf '%s' "$PICTURE_INI" >"$dir/c5ee.ini"
     start_in "$dir"
     shoot Morvane windows-window-192dpi.png "$caret"
-    wait_for_keys Morvane
     xdotool key Escape
     wait_for_exit
   fi
