@@ -1,6 +1,7 @@
 # The scenes of the pictures in README.md and docs/, drawn the same way on every machine: one
 # font (DejaVu Sans, fonts-dejavu-core), a 1024x768 display, openbox's stock Clearlooks frame, one
-# c5ee.ini, the pointer out of the way, the caret in one look, and no setting of the user's.
+# c5ee.ini, the pointer out of the way, a blinking caret always caught in the same look, and no
+# setting of the user's.
 # Sourced after x-session.sh and wine-session.sh; `draw_pictures linux|windows binary out` writes
 # the pictures of one platform, named as picture_names says, into out.
 
