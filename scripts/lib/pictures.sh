@@ -66,6 +66,7 @@ EOF
 start_picture_session() {
   local platform="$1" scratch="$2"
   write_picture_settings "$scratch"
+  export LC_ALL=C.UTF-8
   start_x_session "$scratch"
   xdotool mousemove 0 0
   if [ "$platform" = windows ]; then
@@ -89,9 +90,11 @@ start_in() {
                 FONTCONFIG_FILE="$FONTCONFIG_FILE" XDG_CONFIG_HOME="$XDG_CONFIG_HOME"
                 XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_STATE_HOME="$scratch/state"
                 XDG_DATA_DIRS="$scratch/data")
-  # A sanitizer's settings change nothing drawn.
+  # A sanitizer's settings change nothing drawn. Wine's programs find their server through TMPDIR:
+  # with another, the program would start a server of its own that knows nothing of the settings
+  # made meanwhile, and outlive the session.
   local v
-  for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+  for v in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TMPDIR; do
     [ -n "${!v:-}" ] && run+=("$v=${!v}")
   done
   if [ "$platform" = windows ]; then
