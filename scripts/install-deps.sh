@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang clang-format libgtest-dev googletest libbenchmark-dev qt6-base-dev
           g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 fonts-wine xvfb openbox xdotool
-          x11-utils imagemagick lintian unzip dpkg-dev libclang-rt-14-dev python3 acl attr libcap2-bin strace util-linux
+          x11-utils imagemagick fonts-dejavu-core lintian unzip dpkg-dev libclang-rt-14-dev python3 acl attr libcap2-bin strace util-linux
           qt6-base-private-dev dbus at-spi2-core gir1.2-atspi-2.0 python3-pyatspi)
 [ "${1:-}" = "--run-only" ] && packages=(cmake ninja-build g++ qt6-base-dev)
 

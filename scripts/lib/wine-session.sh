@@ -14,4 +14,6 @@ start_wine_session() {
 
 stop_wine_session() {
   wineserver -k >/dev/null 2>&1 || true
+  # The server saves the registry as it ends: the prefix is not to be removed before that.
+  wineserver -w >/dev/null 2>&1 || true
 }
