@@ -8,12 +8,14 @@
 # The fonts of every picture, of fonts-dejavu-core.
 PICTURE_FONTS=(/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
                /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
-# The values every picture shows.
-PICTURE_INI=$'; Settings of the Clarion 5 IDE\r\n[Editor]\r\nFont=Courier New\r\n[Fieldbox]\r\nxpos=2400\r\nypos=-350\r\nwidth=120\r\nheight=480\r\nvisible=1\r\n'
+# The values every picture shows but the marked field's, all where the IDE can show the toolbox.
+PICTURE_INI=$'; Settings of the Clarion 5 IDE\r\n[Editor]\r\nFont=Courier New\r\n[Fieldbox]\r\nxpos=240\r\nypos=180\r\nwidth=120\r\nheight=480\r\nvisible=1\r\n'
+# The toolbox stored while the IDE was minimized, which marks the ypos field.
+MARKED_INI=$'[Fieldbox]\r\nxpos=100\r\nypos=-32000\r\nwidth=120\r\nheight=480\r\n'
 
 # The pictures of one platform, as they are named in docs/.
 picture_names() {
-  local names="$1-window.png $1-written.png $1-not-written.png $1-no-values.png"
+  local names="$1-window.png $1-written.png $1-not-written.png $1-no-values.png $1-marked.png"
   [ "$1" = windows ] && names+=" windows-window-192dpi.png"
   echo "$names"
 }
@@ -109,15 +111,22 @@ start_in() {
 
 # The window titled $1 into $out/$2 once it has the keyboard focus and is drawn, with openbox's frame
 # on Linux (on Windows the window draws its own). Drawn means seen alike in three captures in a
-# row; a window whose caret
-# blinks ($3 = blinking) is drawn when both of its looks have been seen twice in a row, and the
-# picture is the one with the caret, the darker.
+# row; a window whose caret blinks ($3 = blinking) is drawn when both of its looks have been seen
+# twice in a row, and the picture is the one with the caret, the darker; a caret that stays in one
+# look for two seconds, longer than a blink, does not blink. With $4 = tip, the screen around the
+# window, wide enough for a tool tip that reaches past it, once the tip shows.
 shoot() {
   local title="$1" file="$out/$2" looks=1 window frame=() n=0 last="" run=0 kept=()
+  local X Y WIDTH HEIGHT SCREEN
   [ "${3:-}" = blinking ] && looks=2
   [ "$platform" = linux ] && frame=(-frame)
   wait_for_keys "$title"
   window="$(wait_for_window "$title")"
+  local source=("${frame[@]}" -window "$window")
+  if [ "${4:-}" = tip ]; then
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    source=(-window root -crop "$((WIDTH + 340))x$((HEIGHT + 90))+$((X - 10))+$((Y - 40))" +repage)
+  fi
   local -A seen=()
   local deadline=$((SECONDS + 30))
   while [ "${#seen[@]}" -lt "$looks" ]; do
@@ -126,17 +135,25 @@ shoot() {
       return 1
     fi
     n=$((n + 1))
-    import "${frame[@]}" -window "$window" "$scratch/capture-$n.png"
+    import "${source[@]}" "$scratch/capture-$n.png"
     local sum
     sum="$(identify -format '%#' "$scratch/capture-$n.png")"
+    if [ "${4:-}" = tip ] && ! shows_tip "$scratch/capture-$n.png" "$WIDTH"; then
+      sleep 0.1
+      continue
+    fi
     if [ "$sum" = "$last" ]; then run=$((run + 1)); else run=1 last="$sum"; fi
+    if [ "$looks" = 2 ] && [ "$run" -ge 20 ]; then
+      kept=("$scratch/capture-$n.png")
+      break
+    fi
     if [ "$run" -ge $((4 - looks)) ] && [ -z "${seen[$sum]:-}" ]; then
       seen[$sum]="$scratch/capture-$n.png"
       kept+=("$scratch/capture-$n.png")
     fi
     sleep 0.1
   done
-  if [ "$looks" = 2 ]; then
+  if [ "${#kept[@]}" = 2 ]; then
     local darker
     darker="$(for k in "${kept[@]}"; do echo "$(identify -format '%[fx:mean]' "$k") $k"; done |
       sort -g | head -1 | cut -d' ' -f2)"
@@ -144,6 +161,12 @@ shoot() {
   fi
   # Without the time stamps that would make a picture of the same pixels another file.
   convert "${kept[0]}" -strip "$file"
+}
+
+# Whether the picture $1 of the screen around a window $2 pixels wide shows a tool tip: the tip
+# reaches past the window's right edge, where the screen is otherwise bare.
+shows_tip() {
+  [ "$(convert "$1" -crop "300x+$(($2 + 20))+0" +repage -format '%[max]' info:)" != 0 ]
 }
 
 # Whether the window $1 has the keyboard focus; if not, it is given it, as a click would (Wine
@@ -203,6 +226,20 @@ take_pictures() {
   start_in "$dir"
   shoot "Morvane - No values retrieved" "$platform-no-values.png"
   xdotool key Return
+  wait_for_exit
+
+  # A marked field with its tool tip: the pointer rests on the ypos field (dialog units x 91 to 151,
+  # y 27 to 37: about 170, 52 at 96 DPI from the client area; Wine's window holds its frame too)
+  # until the tip shows.
+  local pointer=(170 52)
+  [ "$platform" = windows ] && pointer=(176 73)
+  dir="$scratch/marked" && mkdir -p "$dir" && printf '%s' "$MARKED_INI" >"$dir/c5ee.ini"
+  start_in "$dir"
+  wait_for_keys Morvane
+  xdotool mousemove --window "$(wait_for_window Morvane)" "${pointer[@]}"
+  shoot Morvane "$platform-marked.png" "$caret" tip
+  xdotool mousemove 0 0
+  xdotool key Escape
   wait_for_exit
 
   if [ "$platform" = windows ]; then
