@@ -4,13 +4,21 @@
 # the events of typing and Up (tests/e2e/atspi_probe.py). Bounded in time throughout.
 set -euo pipefail
 if [ -z "${MORVANE_PRIVATE_BUS:-}" ]; then
-  MORVANE_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+  # The accessibility bus keeps its socket under XDG_RUNTIME_DIR: a private one from the start, so
+  # that no other run's end removes it.
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir -m 700 "$work/runtime"
+  status=0
+  XDG_RUNTIME_DIR="$work/runtime" MORVANE_PRIVATE_BUS="$work" dbus-run-session -- bash "$0" "$@" ||
+    status=$?
+  exit "$status"
 fi
+work="$MORVANE_PRIVATE_BUS"
 binary="$(realpath "$1")"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-work="$(mktemp -d)"
 source "$root/scripts/lib/x-session.sh"
-trap 'kill "${app:-}" 2>/dev/null || true; stop_x_session; rm -rf "$work"' EXIT
+trap 'kill "${app:-}" 2>/dev/null || true; stop_x_session' EXIT
 start_x_session "$work"
 
 printf '[Fieldbox]\r\nxpos=10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n' >"$work/c5ee.ini"
