@@ -31,9 +31,6 @@ struct SaveBasis {
     };
     Expect expect = Expect::Anything;
     FileStamp stamp;
-    // The bytes that were read, which pieces may view; where they are a mapping of the file, a
-    // piece that views them where it lies is the file's own bytes.
-    const FileBytes* source = nullptr;
 };
 WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> pieces,
                      const SaveBasis& basis);
@@ -72,7 +69,7 @@ std::optional<FileStamp> CurrentStamp(const NativePath& path);
 // right first, and a read that met a running save in place, or a file that changed while it was
 // read, is read again once the save is done; after about two seconds of a save that does not end,
 // the bytes are those that its journal proves the file had before it.
-FileRead ReadSettledFile(const NativePath& path, ReadMethod method = ReadMethod::MapLargeFiles);
+FileRead ReadSettledFile(const NativePath& path);
 
 // Waits, doing nothing, and tells the time since some fixed moment that no clock change moves: the
 // system's own calls, which on Windows bring no threads library along.

@@ -32,11 +32,11 @@ FileRead AsBeforeTheSave(FileRead read, const SaveJournal& journal) {
 
 }  // namespace
 
-FileRead ReadSettledFile(const NativePath& path, ReadMethod method) {
+FileRead ReadSettledFile(const NativePath& path) {
     const std::chrono::milliseconds deadline = Now() + kLongestWait;
     for (;;) {
         RecoverInterruptedSave(path);
-        FileRead read = ReadRegularFile(path, method);
+        FileRead read = ReadRegularFile(path);
         std::optional<SaveJournal> running = RunningSave(path);
         if (!running && (read.status != ReadStatus::Read || CurrentStamp(path) == read.stamp)) {
             return read;

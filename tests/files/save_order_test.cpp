@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "support/save_ways.h"
 #include "support/scratch_directory.h"
 
@@ -172,6 +173,8 @@ TEST_F(SaveOrder, RecoveryFlushesThePutBackBeforeTheJournalGoes) {
     const std::string old = "[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n";
     bool torn = false;
     for (int n = 1; n <= 40 && !torn; ++n) {
+        // The start after a kill that left the file as it was, before it is written again.
+        files::RecoverInterruptedSave(testing::NativeOf(fs::absolute("c5ee.ini")));
         WriteBytes("c5ee.ini", old);
         testing::kInPlaceLinked.prepare("c5ee.ini");
         const std::string kill = MORVANE_SAVE_CHILD " " + std::to_string(n) + " ide";

@@ -201,10 +201,9 @@ bool AsRead(const SaveBasis& basis, const struct stat* st) {
     return false;
 }
 
-// True when the file the text was made from has not changed since it was read: a mapping of it
-// is asked, and the save's own open file where that is the file read.
+// True when the file the text was made from has not changed since it was read: the save's own
+// open file is asked where that is the file read.
 bool SourceUnchanged(const SaveBasis& basis, const Existing* old) {
-    if (basis.source && basis.source->Rewritten(basis.stamp)) return false;
     if (!old || basis.expect != SaveBasis::Expect::SameFile) return true;
     struct stat st {};
     return ::fstat(old->fd.get(), &st) == 0 && posix::StampOf(st) == basis.stamp;
@@ -329,11 +328,7 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
         Replacement replaced = Replace(*target, &old, pieces, basis);
         if (!replaced.updateInPlace) return replaced.result;
     }
-    // The pieces may view a mapping of this very file, as it was read.
-    const bool mapped =
-        basis.expect == SaveBasis::Expect::SameFile && basis.source && basis.source->mapped();
-    return posix::UpdateInPlace(*target, old.fd.get(), old.st, pieces,
-                                mapped ? basis.source->view() : std::string_view());
+    return posix::UpdateInPlace(*target, old.fd.get(), old.st, pieces);
 }
 
 }  // namespace morvane::files

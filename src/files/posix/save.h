@@ -16,10 +16,9 @@
 namespace morvane::files::posix {
 
 // Rewrites the open file `fd` (whose status is `st`) from its first changed byte on, after a
-// journal of the bytes it overwrites has been made durable. `mapped` is the read's mapping of this
-// very file, which pieces may view; empty where there is none.
+// journal of the bytes it overwrites has been made durable.
 WriteResult UpdateInPlace(const std::filesystem::path& target, int fd, const struct stat& st,
-                          std::span<const std::string_view> pieces, std::string_view mapped);
+                          std::span<const std::string_view> pieces);
 
 // Gives the open file its old bytes back as the journal holds them, flushed, and what the save's
 // writes took from it as far as the journal's `writer` could have set it; false when the bytes

@@ -74,8 +74,12 @@ StrippedByWrites TakenBySave(int fd, const struct stat& st, const SaveJournal& j
 bool Replay(const Descriptor& fd, const struct stat& st, const struct stat& journalSt,
             const std::string& bytes) {
     const DecodedJournal decoded = DecodeJournal(bytes);
-    // A torn journal was being written when the save stopped: the file was not touched yet.
-    if (decoded.state == JournalState::Incomplete) return true;
+    // One that does not decode goes where its save cannot have touched the file: a file changed
+    // last before it, or another file, born after it, that was given the same number.
+    if (decoded.state == JournalState::Incomplete) {
+        return fd.valid() && (UntouchedByItsSave(StampOf(st), StampOf(journalSt)) ||
+                              BornAfter(fd.get(), journalSt));
+    }
     // Another Morvane's, which only that Morvane can put right.
     if (decoded.state == JournalState::OtherFormat || !fd.valid()) return false;
     const SaveJournal* journal = &decoded.journal;
@@ -176,9 +180,15 @@ std::string WhyAJournalIsInTheWay(const fs::path& target, const struct stat& fil
         }
         std::string bytes;
         if (!ReadAt(fd.get(), 0, static_cast<std::size_t>(st.st_size), bytes)) continue;
-        if (const DecodedJournal decoded = DecodeJournal(bytes);
-            decoded.state == JournalState::OtherFormat) {
+        const DecodedJournal decoded = DecodeJournal(bytes);
+        if (decoded.state == JournalState::OtherFormat) {
             return OtherFormatJournalReason(name, decoded.formatLine);
+        }
+        // One that a running save holds is that save's, still being written.
+        if (decoded.state == JournalState::Incomplete &&
+            !UntouchedByItsSave(StampOf(file), StampOf(st)) &&
+            ::flock(fd.get(), LOCK_SH | LOCK_NB) == 0) {
+            return DamagedJournalReason(name);
         }
     }
     return {};

@@ -194,7 +194,7 @@ Replacement Replace(const NativePath& target, Handle* old, const win32::FileIden
     if (error) return fail(error);
     // The new file is in place with its bytes flushed: neither a failed flush of its new name nor a
     // failed close makes the save undone.
-    fault::Attempt(Operation::FlushDirectory, [&] { return FlushFileBuffers(temp.get()) != 0; });
+    win32::FlushDirectory(target.parent());
     fault::Attempt(Operation::Close, [&] { return temp.Close(); });
     return Replaced(WriteResult::Success());
 }
@@ -250,7 +250,8 @@ WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> 
     // A symbolic link or a junction on the way is followed: the file it leads to is saved under its
     // own name in its own folder, and the link stays a link.
     const NativePath target = win32::FinalPathOf(file.get()).value_or(given);
-    if (std::string why = win32::WhyAJournalIsInTheWay(target, *identity); !why.empty()) {
+    if (std::string why = win32::WhyAJournalIsInTheWay(target, file.get(), *identity);
+        !why.empty()) {
         return WriteResult::Failure(why);
     }
     // Replaced or rewritten by another program since it was read: the text made from what was

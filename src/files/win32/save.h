@@ -27,9 +27,9 @@ bool PutBack(HANDLE file, const SaveJournal& journal);
 // Replays and removes the journals of `target` that a crash left.
 void ReplayJournals(const NativePath& target);
 
-// Why `target` (the file `file`) may not be saved: a journal that a crash left, which this
-// Morvane cannot replay and must not remove. Empty when there is none.
-std::string WhyAJournalIsInTheWay(const NativePath& target, const FileIdentity& file);
+// Why `target` (the file `file`, open as `held`) may not be saved: a journal that a crash left,
+// which this Morvane cannot replay and must not remove. Empty when there is none.
+std::string WhyAJournalIsInTheWay(const NativePath& target, HANDLE held, const FileIdentity& file);
 
 // Removes the temporary files of `target`'s saves that no running save holds open: called when
 // the file is in its place, which a replacement's rename never leaves empty.

@@ -15,13 +15,18 @@
 namespace morvane::files::win32 {
 namespace {
 
-// Puts the file right by one journal; true when the journal has done its work and may go. The
-// journal is about the file it names by identity, whatever path its save took to reach it:
-// `file` is the file as this start reached it, invalid when there is none.
-bool Replay(HANDLE file, const std::optional<FileIdentity>& identity, const std::string& bytes) {
+// Puts the file right by one journal, last written at `written`; true when the journal has done its
+// work and may go. The journal is about the file it names by identity, whatever path its save took
+// to reach it: `file` is the file as this start reached it, invalid when there is none.
+bool Replay(HANDLE file, const std::optional<FileIdentity>& identity, const std::string& bytes,
+            const FileStamp& written) {
     const DecodedJournal decoded = DecodeJournal(bytes);
-    // Torn while written: the file was not touched yet.
-    if (decoded.state == JournalState::Incomplete) return true;
+    // One that does not decode goes where its save cannot have touched the file. (Another file
+    // never takes its index: NTFS gives a reused record another sequence number.)
+    if (decoded.state == JournalState::Incomplete) {
+        const auto stamp = identity ? StampOf(file) : std::nullopt;
+        return stamp && UntouchedByItsSave(*stamp, written);
+    }
     // Another Morvane's, which only that Morvane can put right.
     if (decoded.state == JournalState::OtherFormat || !identity) return false;
     const SaveJournal* journal = &decoded.journal;
@@ -46,6 +51,7 @@ struct FoundJournal {
     bool held = false;
     bool oversized = false;  // larger than any journal that Morvane writes: not read
     std::string bytes;
+    FileStamp stamp;
 };
 std::optional<FoundJournal> FindJournal(const NativePath& path) {
     const std::wstring wide = Wide(path.utf8());
@@ -66,6 +72,9 @@ std::optional<FoundJournal> FindJournal(const NativePath& path) {
         (identity->attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
         return std::nullopt;
     }
+    const auto stamp = StampOf(file.get());
+    if (!stamp) return std::nullopt;
+    found.stamp = *stamp;
     found.oversized = identity->size > kMaxJournalBytes;
     if (!found.oversized &&
         !ReadAt(file.get(), 0, static_cast<std::size_t>(identity->size), found.bytes)) {
@@ -102,7 +111,8 @@ void ReplayJournals(const NativePath& path) {
             if (file.valid()) identity = IdentityOf(file.get());
         }
         // The journal beside a file that is gone has nothing left to put back.
-        if (openError == ERROR_FILE_NOT_FOUND || Replay(file.get(), identity, found->bytes)) {
+        if (openError == ERROR_FILE_NOT_FOUND ||
+            Replay(file.get(), identity, found->bytes, found->stamp)) {
             DeleteFileW(Wide(journal.utf8()).c_str());
         }
     }
@@ -114,14 +124,19 @@ bool PutBack(HANDLE file, const SaveJournal& journal) {
            SetLength(file, journal.oldLength) && FlushFileBuffers(file);
 }
 
-std::string WhyAJournalIsInTheWay(const NativePath& target, const FileIdentity& file) {
+std::string WhyAJournalIsInTheWay(const NativePath& target, HANDLE held, const FileIdentity& file) {
     for (const NativePath& journal : JournalPlaces(target, file.volume, file.index)) {
         const auto found = FindJournal(journal);
         if (!found || found->held) continue;
         if (found->oversized) return OversizedJournalReason(journal);
-        if (const DecodedJournal decoded = DecodeJournal(found->bytes);
-            decoded.state == JournalState::OtherFormat) {
+        const DecodedJournal decoded = DecodeJournal(found->bytes);
+        if (decoded.state == JournalState::OtherFormat) {
             return OtherFormatJournalReason(journal, decoded.formatLine);
+        }
+        const auto stamp = StampOf(held);
+        if (decoded.state == JournalState::Incomplete &&
+            (!stamp || !UntouchedByItsSave(*stamp, found->stamp))) {
+            return DamagedJournalReason(journal);
         }
     }
     return {};
