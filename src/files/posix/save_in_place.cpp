@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,7 @@ public:
         // Between its creation and the lock, a recovery may have taken the empty file for a torn
         // journal and removed it: then the name is free again, and is taken anew. Only a start
         // that keeps coming in between makes the save give up.
+        WaitPastTheChangeOf(file);
         int error = EAGAIN;
         for (int attempt = 0; error == EAGAIN && attempt < 8; ++attempt) {
             error = CreateLocked(path, fileMode);
@@ -85,6 +87,22 @@ private:
     // Makes the journal's time of last write later than the file's last change, so that whatever a
     // crash leaves of the journal from now on proves the file untouched, until the file's first
     // write moves its change time past it. A change within the clock's last tick is waited out.
+    // A journal made within a tick of the file's last change could carry that change's time: the
+    // clock is let pass it first, so that even the empty journal a crash may leave right after its
+    // creation is dated after the file.
+    static void WaitPastTheChangeOf(int file) {
+        struct stat st {};
+        if (::fstat(file, &st) != 0) return;
+        // The clock that the file system dates files by.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            if (std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec > StampOf(st).changed)
+                return;
+            Pause(std::chrono::milliseconds(1));
+        }
+    }
+
     int DateAfterTheFile(int file) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             struct stat journal {};

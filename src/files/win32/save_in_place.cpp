@@ -29,6 +29,7 @@ public:
     }
     DWORD Write(const NativePath& journal, const JournalBytes& bytes, HANDLE file) {
         const std::wstring path = Wide(journal.utf8());
+        WaitPastTheChangeOf(file);
         DWORD error = fault::Attempt(Operation::CreateJournal, [&] {
             // Shared for reading only: a read that meets it reads the old bytes it holds, while
             // no recovery or clean-up, which would share its writing, can take it.
@@ -60,6 +61,25 @@ public:
     // Makes the journal's time of last write later than the file's last change, so that whatever a
     // crash leaves of the journal from now on proves the file untouched, until the file's first
     // write moves its change time past it. A change within the clock's last tick is waited out.
+    // A journal made within a tick of the file's last change could carry that change's time: the
+    // clock is let pass it first, so that even the empty journal a crash may leave right after its
+    // creation is dated after the file.
+    static void WaitPastTheChangeOf(HANDLE file) {
+        // Hundreds of nanoseconds: a tick of the clock that Windows dates files by, and more than
+        // one of the coarse clock that Wine's Linux dates them by.
+        constexpr std::int64_t kTick = 160'000;
+        const auto changed = StampOf(file);
+        if (!changed) return;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            FILETIME now{};
+            GetSystemTimeAsFileTime(&now);
+            const auto at = static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) |
+                                                      now.dwLowDateTime);
+            if (at > changed->changed + kTick) return;
+            Pause(std::chrono::milliseconds(1));
+        }
+    }
+
     DWORD DateAfter(HANDLE file) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const auto journal = StampOf(file_.get());
