@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <string>
 
-#include "files/fault_injection.h"
 #include "files/file_system.h"
 #include "profile/profile.h"
 #include "profile/profile_path.h"
+#include "support/fault_plan.h"
 #include "support/run_as_user.h"
 #include "support/save_scenarios.h"
 #include "support/scratch_directory.h"

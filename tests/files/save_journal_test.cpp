@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "files/fault_injection.h"
 #include "files/file_system.h"
 #include "files/save_names.h"
 #include "profile/profile.h"
+#include "support/fault_plan.h"
 #include "support/journal_cases.h"
 #include "support/run_as_user.h"
 #include "support/scratch_directory.h"

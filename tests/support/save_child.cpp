@@ -10,7 +10,7 @@
 #include <windows.h>
 #endif
 
-#include "files/fault_injection.h"
+#include "support/fault_plan.h"
 #include "support/save_scenarios.h"
 
 #ifdef _WIN32
