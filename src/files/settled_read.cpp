@@ -34,8 +34,8 @@ FileRead AsBeforeTheSave(FileRead read, const SaveJournal& journal) {
 
 FileRead ReadSettledFile(const NativePath& path) {
     const std::chrono::milliseconds deadline = Now() + kLongestWait;
+    RecoverInterruptedSave(path);
     for (;;) {
-        RecoverInterruptedSave(path);
         FileRead read = ReadRegularFile(path);
         std::optional<SaveJournal> running = RunningSave(path);
         if (!running && (read.status != ReadStatus::Read || CurrentStamp(path) == read.stamp)) {

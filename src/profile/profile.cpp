@@ -140,7 +140,6 @@ WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> val
     if (std::string why = Refusal(values, section); !why.empty()) return WriteResult::Failure(why);
     const ProfileLocation location = ResolveProfilePath(fileName);
     if (location.path.empty()) return WriteResult::Failure(location.problem);
-    RecoverInterruptedSave(location.path);
     const NativePath& copy = location.virtualStoreCopy;
     try {
         WriteResult written = SaveEdited(location.path, location.path, section, values);
