@@ -20,7 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 wine reg add "$key" /v RelayInclude /t REG_SZ /f \
-  /d 'CreateFileW;CloseHandle;WriteFile;FlushFileBuffers;SetFileInformationByHandle;DeleteFileW' \
+  /d 'CreateFileW;CloseHandle;WriteFile;FlushFileBuffers;SetFileInformationByHandle;DeleteFileW;SetSecurityInfo' \
   >/dev/null 2>&1
 failed=0
 
@@ -31,7 +31,7 @@ steps() {
   WINEDEBUG=+relay wine "$child" "$@" 2>"$work/relay.log" >/dev/null || true
   awk '
     function kind(name) {
-      if (name ~ /morvane-writing-/) return "temporary"
+      if (name ~ /morvane-writing/) return "temporary"
       if (name ~ /journal"?$/) return "journal"
       if (name ~ /\\c5ee\.ini"?$/) return "file"
       if (name ~ /\\dir"?$/) return "folder"
@@ -56,6 +56,10 @@ steps() {
       if (call == "SetFileInformationByHandle" && a[2] + 0 == 3) print "rename " held[h]
     }
     /:Call KERNEL32\.DeleteFileW\(.*journal"/ { print "delete journal" }
+    /:Call [A-Za-z0-9]+\.SetSecurityInfo\(/ {
+      args = $0; sub(/^[^(]*\(/, "", args); split(args, a, /[,)]/)
+      if (held[a[1]] == "temporary") print (a[3] ~ /^8/ ? "protected list" : "inherited list") " temporary"
+    }
   ' "$work/relay.log"
 }
 
@@ -94,6 +98,9 @@ rename="$(at "$s" "rename temporary")"
 before "replacement: the temporary file flushed before it is renamed" \
   "$(at "$s" "flush temporary")" "$rename" "$s"
 before "replacement: the folder flushed after the rename" "$rename" "$(at "$s" "flush folder" last)" "$s"
+# (A list that inherits nothing cannot be had here: Wine keeps no such mark of a file's list.)
+before "replacement: an inherited access control list given as inherited" \
+  "$(at "$s" "inherited list temporary")" "$rename" "$s"
 
 # The first save in place makes the state directory, when no other suite left anything there.
 rmdir "$state" 2>/dev/null && made=1 || made=0

@@ -273,7 +273,7 @@ TEST_F(Win32Save, ASaveThroughALinkOrOfANameInOtherLettersKeepsWhatIsOnTheDisk) 
             const std::string target = *c.link ? LinkTarget(c.link) : "";
             // What a crash left beside the file that the name leads to is put right by a start
             // through that name, as a save through it would have left it there.
-            const std::string leftover = "." + file.filename().string() + ".morvane-writing-7";
+            const std::string leftover = "." + file.filename().string() + ".morvane-writing";
             WriteBytes(file.parent_path() / leftover, kNew);
             fs::current_path(c.start);
             ToolboxPosition read;
@@ -313,14 +313,15 @@ void PlantLeftover(const std::string& name, const std::string& bytes, int age) {
 }
 
 // What a start (a read through the profile service) makes of the leftovers it finds: with the file
-// missing, the newest complete one (named as now, or as Morvane 0.4.0 named it, digits only) is
-// put in its place and read, and the rest removed; with the file there, every leftover is removed
-// and the file kept; a leftover that another program holds, or a name of a leftover that has a
+// missing, the newest complete one (named as now, as 0.5.0 named it with its process number, or as
+// 0.4.0 did, digits only) is put in its place and read, and the rest removed; with the file there,
+// every leftover under this version's names is removed and the file kept; a leftover that another program holds, or a name of a leftover that has a
 // second hard link, is left alone. Only the leftover that is to take the file's place holds the
 // new values, the others the old ones.
 TEST_F(Win32Save, AStartPutsTheNewestCompleteLeftoverInPlaceOfAMissingFileAndRemovesTheRest) {
-    const std::string writing = ".c5ee.ini.morvane-writing-31";
-    const std::string saved = ".c5ee.ini.morvane-saved-31";
+    const std::string writing = ".c5ee.ini.morvane-writing";
+    const std::string saved = ".c5ee.ini.morvane-saved";
+    const std::string of050 = ".c5ee.ini.morvane-saved-31";
     const std::string older = ".c5ee.ini.morvane-1704";
     const struct {
         const char* name;
@@ -333,6 +334,7 @@ TEST_F(Win32Save, AStartPutsTheNewestCompleteLeftoverInPlaceOfAMissingFileAndRem
         std::string bytes;  // of c5ee.ini; empty where it is missing
     } cases[] = {
         {"a 0.4.0 leftover alone", false, {{older, 5}}, "", older, "", "c5ee.ini", kNew},
+        {"a 0.5.0 leftover alone", false, {{of050, 5}}, "", of050, "", "c5ee.ini", kNew},
         {"a complete leftover alone", false, {{saved, 5}}, "", saved, "", "c5ee.ini", kNew},
         {"an incomplete leftover alone", false, {{writing, 5}}, "", writing, "", "", ""},
         {"the newest of three",
@@ -351,13 +353,14 @@ TEST_F(Win32Save, AStartPutsTheNewestCompleteLeftoverInPlaceOfAMissingFileAndRem
          "",
          "c5ee.ini",
          kNew},
+        // An earlier version's name is found by no look-up of a start: a save removes it.
         {"the file there",
          true,
          {{older, 5}, {saved, 5}, {writing, 5}},
          "",
          "",
          "",
-         "c5ee.ini",
+         ".c5ee.ini.morvane-1704 c5ee.ini",
          kOld},
         {"the file there, a leftover held",
          true,
@@ -381,7 +384,7 @@ TEST_F(Win32Save, AStartPutsTheNewestCompleteLeftoverInPlaceOfAMissingFileAndRem
          "",
          "",
          saved,
-         ".c5ee.ini.morvane-saved-31 c5ee.ini kept.ini",
+         ".c5ee.ini.morvane-saved c5ee.ini kept.ini",
          kOld},
     };
     for (const auto& c : cases) {

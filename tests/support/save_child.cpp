@@ -61,6 +61,11 @@ int main(int argc, char** argv) {
     const std::string save = argv[2];
     if (save == "own") {
         morvane::testing::SaveOwnSettings();
+    } else if (save == "cancelled") {
+        // A run that is cancelled: the values read, and the bookkeeping read and written back.
+        morvane::ToolboxPosition read;
+        morvane::PositionStore::Read(read);
+        morvane::testing::SaveOwnSettings();
     } else {
         morvane::testing::ArrangeSave(save);
         morvane::testing::SaveIdeFile();

@@ -33,7 +33,14 @@ void ReplayJournals(const std::filesystem::path& target);
 // text from the torn bytes and make them permanent. Empty when there is none.
 std::string WhyAJournalIsInTheWay(const std::filesystem::path& target, const struct stat& file);
 
-// Removes the temporary files of `target`'s saves that no running save holds.
+// Removes the temporary file at `leftover` where no running save holds it.
+void RemoveWhereUnheld(const std::filesystem::path& leftover);
+
+// Removes the temporary files of `target`'s saves that no running save holds, by their names.
 void RemoveStaleTemporaries(const std::filesystem::path& target);
+
+// Removes the temporary files that Morvane 0.5.0's saves of `target` left under names of their
+// own, which only a listing of the folder finds: a save's work, never a start's.
+void RemoveTemporariesOf050(const std::filesystem::path& target);
 
 }  // namespace morvane::files::posix

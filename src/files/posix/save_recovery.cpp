@@ -194,12 +194,32 @@ std::string WhyAJournalIsInTheWay(const fs::path& target, const struct stat& fil
     return {};
 }
 
+// A save holds its lock from the file's creation to its end, the name must still be the file
+// locked, and a save's file has no other link.
+void RemoveWhereUnheld(const fs::path& leftover) {
+    const Descriptor fd(::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat held {};
+    struct stat named {};
+    if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &held) == 0 &&
+        ::lstat(leftover.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev && S_ISREG(held.st_mode) && held.st_nlink == 1) {
+        ::unlink(leftover.c_str());
+    }
+}
+
 void RemoveStaleTemporaries(const fs::path& target) {
+    for (const NativePath& leftover :
+         {WritingTemporary(target.string()), CompleteTemporary(target.string())}) {
+        RemoveWhereUnheld(leftover.utf8());
+    }
+}
+
+void RemoveTemporariesOf050(const fs::path& target) {
     const fs::path dir = DirectoryOf(target);
     const std::string prefix = TemporaryPrefix(target.string());
     DIR* listing = ::opendir(dir.c_str());
     if (!listing) return;
-    // Exactly the names that mkostemp and a save's own suffix make: six letters or digits.
+    // Exactly the names that mkostemp and 0.5.0's own suffix make: six letters or digits.
     const auto madeBySave = [&](std::string_view name) {
         if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) return false;
         return std::all_of(
@@ -209,19 +229,7 @@ void RemoveStaleTemporaries(const fs::path& target) {
     };
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name(entry->d_name);
-        if (!madeBySave(name)) continue;
-        const fs::path leftover = dir / std::string(name);
-        Descriptor fd(::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat held {};
-        struct stat named {};
-        // A save still writing it holds its lock; the name must still be the file locked, and a
-        // save's file has no other link.
-        if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
-            ::fstat(fd.get(), &held) == 0 && ::lstat(leftover.c_str(), &named) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev && S_ISREG(held.st_mode) &&
-            held.st_nlink == 1) {
-            ::unlink(leftover.c_str());
-        }
+        if (madeBySave(name)) RemoveWhereUnheld(dir / std::string(name));
     }
     ::closedir(listing);
 }

@@ -35,6 +35,10 @@ std::string WhyAJournalIsInTheWay(const NativePath& target, HANDLE held, const F
 // the file is in its place, which a replacement's rename never leaves empty.
 void RemoveStaleTemporaries(const NativePath& target);
 
+// The same, with what the saves of 0.4.0 and 0.5.0 left under names of their own, which only a
+// search of the folder finds: a save's work, never a start's.
+void RemoveTemporariesOfEarlierVersions(const NativePath& target);
+
 // What a start does with the temporary files that no running save holds: where `target` is there,
 // removes them; where it is missing, puts the newest complete one in its place (what a crash in the
 // last steps of a save of a new file leaves, or Morvane 0.4.0's replacement) and removes the

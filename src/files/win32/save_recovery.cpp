@@ -2,7 +2,9 @@
 #include <windows.h>
 
 #include <exception>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/file_system.h"
@@ -144,15 +146,39 @@ std::string WhyAJournalIsInTheWay(const NativePath& target, HANDLE held, const F
 
 namespace {
 
-// The temporary files of `target`'s saves that no running save holds (a save holds its own without
-// sharing from creation to end), each opened for removal, with what its name says it is.
+// A temporary file of `target`'s saves that no running save holds (a save holds its own without
+// sharing from creation to end), opened for removal, with what its name says it is.
 struct Leftover {
     Handle file;
     NativePath path;
     TemporaryKind kind;
     FILETIME written{};
 };
-std::vector<Leftover> Leftovers(const NativePath& target) {
+std::optional<Leftover> Unheld(const NativePath& path, TemporaryKind kind) {
+    Handle file(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const auto identity = file.valid() ? IdentityOf(file.get()) : std::nullopt;
+    FILETIME written{};
+    if (!identity || identity->links != 1 ||
+        (identity->attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        !GetFileTime(file.get(), nullptr, nullptr, &written)) {
+        return std::nullopt;
+    }
+    return Leftover{std::move(file), path, kind, written};
+}
+
+// The leftovers under the names that this version's saves give them, looked up by name.
+std::vector<Leftover> NamedLeftovers(const NativePath& target) {
+    std::vector<Leftover> leftovers;
+    for (auto& [path, kind] : {std::pair(WritingTemporary(target), TemporaryKind::Writing),
+                               std::pair(CompleteTemporary(target), TemporaryKind::Complete)}) {
+        if (auto leftover = Unheld(path, kind)) leftovers.push_back(std::move(*leftover));
+    }
+    return leftovers;
+}
+
+// Every leftover, under the names of 0.4.0 and 0.5.0 too, which only a search of the folder finds.
+std::vector<Leftover> AllLeftovers(const NativePath& target) {
     std::vector<Leftover> leftovers;
     const NativePath folder = target.parent();
     const std::string prefix = TemporaryPrefix(target);
@@ -162,16 +188,10 @@ std::vector<Leftover> Leftovers(const NativePath& target) {
     do {
         const NativePath name = FromWide(found.cFileName);
         const TemporaryKind kind = KindOfTemporary(name.utf8(), prefix);
-        if (kind == TemporaryKind::Other ||
-            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-            continue;
+        if (kind == TemporaryKind::Other) continue;
+        if (auto leftover = Unheld(folder / name.utf8(), kind)) {
+            leftovers.push_back(std::move(*leftover));
         }
-        const NativePath path = folder / name.utf8();
-        Handle file(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ | DELETE, 0, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        const auto identity = file.valid() ? IdentityOf(file.get()) : std::nullopt;
-        if (!identity || identity->links != 1) continue;
-        leftovers.push_back({std::move(file), path, kind, found.ftLastWriteTime});
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return leftovers;
@@ -181,7 +201,11 @@ std::vector<Leftover> Leftovers(const NativePath& target) {
 
 void RemoveStaleTemporaries(const NativePath& target) {
     // The file is in its place: every leftover is a save given up or superseded.
-    for (Leftover& leftover : Leftovers(target)) RemoveWhenClosed(leftover.file.get());
+    for (Leftover& leftover : NamedLeftovers(target)) RemoveWhenClosed(leftover.file.get());
+}
+
+void RemoveTemporariesOfEarlierVersions(const NativePath& target) {
+    for (Leftover& leftover : AllLeftovers(target)) RemoveWhenClosed(leftover.file.get());
 }
 
 void PutRightTemporaries(const NativePath& target) {
@@ -190,7 +214,8 @@ void PutRightTemporaries(const NativePath& target) {
         return RemoveStaleTemporaries(target);
     // Only a file that is not there is missing: one that cannot be reached keeps every leftover.
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return;
-    std::vector<Leftover> leftovers = Leftovers(target);
+    // A file that is missing is rare enough to search its folder for what any version left.
+    std::vector<Leftover> leftovers = AllLeftovers(target);
     Leftover* newest = nullptr;
     for (Leftover& leftover : leftovers) {
         if (leftover.kind == TemporaryKind::Complete &&
