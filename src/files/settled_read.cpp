@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "files/file_system.h"
+#include "files/running_save.h"
 
 namespace morvane::files {
 namespace {

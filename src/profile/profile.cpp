@@ -3,7 +3,6 @@
 
 #include <new>
 
-#include "files/file_read.h"
 #include "files/file_system.h"
 #include "profile/profile_path.h"
 #include "profile/text_encoding.h"

@@ -13,6 +13,7 @@
 #include "files/posix/save.h"
 #include "files/posix/system_file.h"
 #include "files/reasons.h"
+#include "files/running_save.h"
 #include "files/save_journal.h"
 #include "files/save_names.h"
 

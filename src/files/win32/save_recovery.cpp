@@ -9,6 +9,7 @@
 
 #include "files/file_system.h"
 #include "files/reasons.h"
+#include "files/running_save.h"
 #include "files/save_journal.h"
 #include "files/save_names.h"
 #include "files/win32/save.h"
