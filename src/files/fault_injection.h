@@ -1,7 +1,7 @@
-// In test builds, makes chosen operations of the write path fail, or kills the process at one.
+// The operations of a save, and the seam through which a test makes one fail or kills the
+// process at one.
 #pragma once
 
-#include <functional>
 #include <type_traits>
 
 namespace morvane::files::fault {
@@ -32,26 +32,11 @@ enum class Operation {
     RemoveJournal,
 };
 
-// The exit code of a process killed by its fault plan, where no signal can kill it.
-inline constexpr int kKilledExitCode = 137;
-
-#ifdef MORVANE_FAULT_INJECTION
-// The next `operation` fails with `error`: an errno value, or a Windows error code on Windows.
-// Several operations may be planned to fail at once, each once.
-void FailNext(Operation operation, int error);
-// The process kills itself (SIGKILL, or an immediate exit where there is none) just before its
-// `n`th operation, counted from 1.
-void KillAt(int n);
-// Runs `action` just before the next `operation`, as another process could act at that moment.
-void RunBefore(Operation operation, std::function<void()> action);
-void Reset();
-// Operations run since the last Reset.
-int Count();
-// Called before each operation: the error it is to fail with, or 0.
-int Inject(Operation operation);
-#else
-inline int Inject(Operation) { return 0; }
-#endif
+// Where a test's fault plan hooks in: each operation asks it first for the error it is to fail
+// with, or 0. The program sets none, and every operation runs.
+using Hook = int (*)(Operation operation);
+inline Hook hook = nullptr;
+inline int Inject(Operation operation) { return hook ? hook(operation) : 0; }
 
 // The system's error of the call that just failed: errno, or GetLastError() on Windows.
 int LastSystemError();

@@ -1,4 +1,4 @@
-// Reading a settings file whole: bounded in size, never blocking, without a zero-filled copy.
+// Reading a settings file whole into memory: bounded in size, never blocking, not zero-filled first.
 #pragma once
 
 #include <cstddef>
@@ -29,39 +29,17 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-// The bytes of a file that was read: a read-only mapping of it, or a buffer it was read into.
+// The bytes of a file that was read, in memory of their own: no later write to the file changes them.
 class FileBytes {
 public:
-    // Keeps a mapping alive; says whether the file changed size under it since it was made.
-    class Mapping {
-    public:
-        virtual ~Mapping() = default;
-        virtual bool Changed() const = 0;
-        // True when the mapped file no longer stands as `asRead` says: written since, so that
-        // the view may no longer show what was read.
-        virtual bool Rewritten(const FileStamp& asRead) const = 0;
-    };
-
     FileBytes() = default;
     FileBytes(std::unique_ptr<char[]> buffer, std::size_t size)
         : buffer_(std::move(buffer)), view_(buffer_.get(), size) {}
-    FileBytes(std::unique_ptr<Mapping> mapping, std::string_view view)
-        : mapping_(std::move(mapping)), view_(view) {}
 
     std::string_view view() const { return view_; }
-    // True when the view shows a mapping of the file, from its start on, rather than a buffer,
-    // which keeps the bytes as they were read even if the file changes.
-    bool mapped() const { return mapping_ != nullptr; }
-    bool Rewritten(const FileStamp& asRead) const {
-        return mapping_ && mapping_->Rewritten(asRead);
-    }
-    // True when the file was cut or grew while mapped: parts of the view may then read as zeros,
-    // so whatever was made of it is to be made again from a copy (ReadMethod::Copy).
-    bool Changed() const { return mapping_ && mapping_->Changed(); }
 
 private:
     std::unique_ptr<char[]> buffer_;
-    std::unique_ptr<Mapping> mapping_;
     std::string_view view_;
 };
 
@@ -78,11 +56,9 @@ struct FileRead {
     FileStamp stamp;     // when Read: the file as it stood when it was opened
 };
 
-enum class ReadMethod { MapLargeFiles, Copy };
-
 // A FIFO or a device is refused before anything is read from it; the size is checked before any
 // memory is taken, and a file that grows past the limit while it is read is too large.
-FileRead ReadRegularFile(const NativePath& path, ReadMethod method = ReadMethod::MapLargeFiles);
+FileRead ReadRegularFile(const NativePath& path);
 
 // Names the size: "the file is 64.0 GiB, more than the 1 GiB that Morvane reads".
 std::string TooLargeReason(std::uint64_t bytes);

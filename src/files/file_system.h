@@ -1,4 +1,6 @@
-// The OS file calls behind the profile service: find a file, read it, save it safely.
+// The file layer's service, the one header of it that the layers above include: find a file, read
+// it as no save can tear it, save it safely, put right what a crash left. Nothing of the journal's
+// format comes with it.
 #pragma once
 
 #include <chrono>
@@ -10,7 +12,6 @@
 
 #include "files/file_read.h"
 #include "files/native_path.h"
-#include "files/save_journal.h"
 #include "files/write_result.h"
 
 namespace morvane::files {
@@ -31,9 +32,6 @@ struct SaveBasis {
     };
     Expect expect = Expect::Anything;
     FileStamp stamp;
-    // The bytes that were read, which pieces may view; where they are a mapping of the file, a
-    // piece that views them where it lies is the file's own bytes.
-    const FileBytes* source = nullptr;
 };
 WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> pieces,
                      const SaveBasis& basis);
@@ -60,19 +58,11 @@ struct VirtualizedFolders {
 // This system's folders: none where nothing is virtualized (only Windows virtualizes).
 VirtualizedFolders SystemVirtualizedFolders();
 
-// The journal of a save in place of this file that is running now (it holds its journal), when
-// the journal is whole: the file may be torn until that save ends, and the journal tells its old
-// bytes. nullopt when no save in place of it runs.
-std::optional<SaveJournal> RunningSave(const NativePath& path);
-
-// How the file at `path` stands now; nullopt when there is none or it cannot be looked at.
-std::optional<FileStamp> CurrentStamp(const NativePath& path);
-
 // Reads the file as no save of it that runs meanwhile can tear: what interrupted saves left is put
 // right first, and a read that met a running save in place, or a file that changed while it was
 // read, is read again once the save is done; after about two seconds of a save that does not end,
 // the bytes are those that its journal proves the file had before it.
-FileRead ReadSettledFile(const NativePath& path, ReadMethod method = ReadMethod::MapLargeFiles);
+FileRead ReadSettledFile(const NativePath& path);
 
 // Waits, doing nothing, and tells the time since some fixed moment that no clock change moves: the
 // system's own calls, which on Windows bring no threads library along.

@@ -47,6 +47,12 @@ std::string OversizedJournalReason(const NativePath& journal) {
            " is larger than any journal of Morvane; remove it by hand once the file is known good";
 }
 
+std::string DamagedJournalReason(const NativePath& journal) {
+    return "the journal of an interrupted save, " + journal.utf8() +
+           ", is damaged, and may hold the only copy of the file's old bytes: check the file, then "
+           "remove the journal by hand";
+}
+
 std::string OtherFormatJournalReason(const NativePath& journal, std::string_view formatLine) {
     return "a save by another version of Morvane was interrupted, and its journal, " +
            journal.utf8() + " (\"" + std::string(formatLine) +

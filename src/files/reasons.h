@@ -44,6 +44,9 @@ std::string UnreadableJournalReason(const NativePath& journal, std::string_view 
 // A journal larger than any journal Morvane writes: not Morvane's to read, nor to remove.
 std::string OversizedJournalReason(const NativePath& journal);
 
+// A journal that does not decode, beside a file that its save may have touched.
+std::string DamagedJournalReason(const NativePath& journal);
+
 // A journal whose first line, `formatLine`, names a format this Morvane does not know.
 std::string OtherFormatJournalReason(const NativePath& journal, std::string_view formatLine);
 

@@ -9,11 +9,13 @@
 namespace morvane::files {
 namespace {
 
-// The one format of a journal. The journal lives only from a save's start to its end, or to the
-// next start after a crash: a journal of another format is another Morvane's, to be put right by
-// that Morvane, and is never replayed or removed here.
+// The one format of a journal, and the one before it (0.5.0's, the same but for the new tail),
+// which a start after a crash of that version still replays. The journal lives only from a save's
+// start to its end, or to the next start after a crash: a journal of any other format is another
+// Morvane's, to be put right by that Morvane, and is never replayed or removed here.
 constexpr std::string_view kFormatLinePrefix = "morvane save journal ";
-constexpr std::string_view kMagic = "morvane save journal 4\n";
+constexpr std::string_view kMagic = "morvane save journal 5\n";
+constexpr std::string_view kMagicWithoutNewTail = "morvane save journal 4\n";
 
 // The four-lane digest: odd constants with well-mixed bits, each lane a multiply-rotate chain, so
 // that the four run side by side in the processor. Enough to tell a torn write from a whole one.
@@ -181,18 +183,12 @@ std::uint64_t TotalSize(std::span<const std::string_view> pieces) {
 }
 
 std::optional<Difference> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
-                                          std::span<const std::string_view> pieces,
-                                          const FilesOwnBytes& filesOwn) {
+                                          std::span<const std::string_view> pieces) {
     // Small enough to stay in the processor's cache between the comparison and the digest.
     constexpr std::uint64_t kChunk = 256 << 10;
     Digest head;
     std::uint64_t offset = 0;
     for (std::string_view piece : pieces) {
-        if (filesOwn && piece.size() <= fileSize - offset && filesOwn(piece, offset)) {
-            head.Add(piece);
-            offset += piece.size();
-            continue;
-        }
         while (!piece.empty()) {
             if (offset == fileSize) return Difference{offset, head.value()};
             const std::size_t n = static_cast<std::size_t>(
@@ -223,10 +219,32 @@ std::optional<JournalledFile> CompareWithJournal(const SaveJournal& journal, std
     const auto head = DigestOfFile(read, 0, journal.offset);
     if (!head) return std::nullopt;
     if (*head != journal.headDigest) return JournalledFile::WrittenSince;
-    if (fileSize != journal.newLength) return JournalledFile::ToPutBack;
-    const auto tail = DigestOfFile(read, journal.offset, journal.newLength - journal.offset);
-    if (!tail) return std::nullopt;
-    return *tail == journal.newTailDigest ? JournalledFile::New : JournalledFile::ToPutBack;
+    if (!journal.recordsNewTail) {
+        if (fileSize != journal.newLength) return JournalledFile::ToPutBack;
+        const auto tail = DigestOfFile(read, journal.offset, journal.newLength - journal.offset);
+        if (!tail) return std::nullopt;
+        return *tail == journal.newTailDigest ? JournalledFile::New : JournalledFile::ToPutBack;
+    }
+    // Every byte that a crash of the save can leave is its old one or its new one, whatever order
+    // the disk kept its writes in; any other is another program's.
+    const std::string_view oldTail(journal.oldTail);
+    const std::string_view newTail(journal.newTail);
+    bool allNew = fileSize == journal.newLength;
+    for (std::uint64_t at = journal.offset; at < fileSize;) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(fileSize - at, std::uint64_t{1} << 20));
+        const auto chunk = read(at, n);
+        if (!chunk) return std::nullopt;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t inTail = at + i - journal.offset;
+            const bool old = inTail < oldTail.size() && (*chunk)[i] == oldTail[inTail];
+            const bool fresh = inTail < newTail.size() && (*chunk)[i] == newTail[inTail];
+            if (!old && !fresh) return JournalledFile::WrittenSince;
+            allNew = allNew && fresh;
+        }
+        at += n;
+    }
+    return allNew ? JournalledFile::New : JournalledFile::ToPutBack;
 }
 
 std::uint64_t DigestOfHead(std::span<const std::string_view> pieces, std::uint64_t length) {
@@ -250,13 +268,23 @@ std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
     return tail;
 }
 
-JournalBytes EncodeJournal(const SaveJournal& j) { return EncodeJournal(j, j.oldTail); }
+std::vector<std::string_view> JournalBytes::pieces() const {
+    std::vector<std::string_view> all = {head, oldTail};
+    all.insert(all.end(), newTail.begin(), newTail.end());
+    all.push_back(trailer);
+    return all;
+}
 
-JournalBytes EncodeJournal(const SaveJournal& j, std::string_view oldTail) {
-    JournalBytes bytes{std::string(kMagic), oldTail, {}};
+JournalBytes EncodeJournal(const SaveJournal& j) {
+    const std::string_view newTail(j.newTail);
+    return EncodeJournal(j, std::span(&newTail, 1));
+}
+
+JournalBytes EncodeJournal(const SaveJournal& j, std::span<const std::string_view> newTail) {
+    JournalBytes bytes{std::string(kMagic), j.oldTail, {newTail.begin(), newTail.end()}, {}};
     for (const std::uint64_t n : {j.volume, j.fileId, j.offset, j.oldLength, j.newLength,
                                   static_cast<std::uint64_t>(j.target.size()),
-                                  static_cast<std::uint64_t>(oldTail.size())}) {
+                                  static_cast<std::uint64_t>(j.oldTail.size())}) {
         bytes.head += std::to_string(n) + ' ';
     }
     bytes.head += SixteenHexDigits(j.newTailDigest) + ' ' + SixteenHexDigits(j.headDigest);
@@ -264,20 +292,23 @@ JournalBytes EncodeJournal(const SaveJournal& j, std::string_view oldTail) {
     bytes.head += j.target;
     bytes.head += j.capability;
     Digest digest;
-    digest.Add(bytes.head);
-    digest.Add(bytes.oldTail);
+    for (const std::string_view piece : bytes.pieces()) digest.Add(piece);
     bytes.trailer = SixteenHexDigits(digest.value()) + '\n';
     return bytes;
 }
 
 DecodedJournal DecodeJournal(std::string_view bytes) {
     const std::size_t lineEnd = bytes.find('\n');
-    if (lineEnd != std::string_view::npos && bytes.starts_with(kFormatLinePrefix) &&
-        !bytes.starts_with(kMagic)) {
+    const bool withNewTail = bytes.starts_with(kMagic);
+    if (lineEnd != std::string_view::npos && bytes.starts_with(kFormatLinePrefix) && !withNewTail &&
+        !bytes.starts_with(kMagicWithoutNewTail)) {
         return {JournalState::OtherFormat, {}, std::string(bytes.substr(0, lineEnd))};
     }
     constexpr std::size_t kTrailer = 17;
-    if (!bytes.starts_with(kMagic) || bytes.size() < kMagic.size() + kTrailer) return {};
+    if ((!withNewTail && !bytes.starts_with(kMagicWithoutNewTail)) ||
+        bytes.size() < kMagic.size() + kTrailer) {
+        return {};
+    }
     const std::string_view body = bytes.substr(0, bytes.size() - kTrailer);
     std::string_view trailer = bytes.substr(body.size());
     std::uint64_t written = 0;
@@ -299,13 +330,16 @@ DecodedJournal DecodeJournal(std::string_view bytes) {
         j.oldLength > kMaxFileBytes || j.newLength > kMaxFileBytes || j.offset > j.oldLength ||
         j.offset > j.newLength || tailSize != j.oldLength - j.offset || targetSize > in.size() ||
         capabilitySize > in.size() - targetSize ||
-        in.size() - targetSize - capabilitySize != tailSize) {
+        in.size() - targetSize - capabilitySize !=
+            tailSize + (withNewTail ? j.newLength - j.offset : 0)) {
         return {};
     }
     j.mode = static_cast<std::uint32_t>(mode);
     j.target = std::string(in.substr(0, targetSize));
     j.capability = std::string(in.substr(targetSize, capabilitySize));
-    j.oldTail = std::string(in.substr(targetSize + capabilitySize));
+    j.oldTail = std::string(in.substr(targetSize + capabilitySize, tailSize));
+    j.recordsNewTail = withNewTail;
+    if (withNewTail) j.newTail = std::string(in.substr(targetSize + capabilitySize + tailSize));
     return {JournalState::Complete, std::move(j), {}};
 }
 

@@ -19,16 +19,18 @@ namespace morvane::files {
 // How long a save waits for another save's journal to go before it says another save is under way.
 inline constexpr std::chrono::seconds kJournalWait{2};
 
-// A journal holds at most a whole file that Morvane reads, and its header; a larger one is not
-// read.
-inline constexpr std::uint64_t kMaxJournalBytes = kMaxFileBytes + (std::uint64_t{1} << 20);
+// A journal holds at most a whole file that Morvane reads twice, as it was and as it is to be, and
+// its header; a larger one is not read.
+inline constexpr std::uint64_t kMaxJournalBytes = 2 * kMaxFileBytes + (std::uint64_t{1} << 20);
 
 // A save in place changes only the bytes from `offset` on. Before the first of them is written,
 // the journal holds them as they were, so a start after a crash can tell the two complete states
 // apart: the new one (`newLength` bytes, the tail from `offset` on having `newTailDigest`) is
 // kept, a file torn between them is put back to the old bytes, and a file that someone wrote
-// since (its bytes before `offset` no longer those of `headDigest`, or its size outside the two
-// lengths) is left as it is.
+// since is left as it is: its bytes before `offset` no longer those of `headDigest`, its size
+// outside the two lengths, or a byte from `offset` on that is neither the save's old one nor its
+// new one there. The new tail itself is what tells the last; a journal of 0.5.0's format, which
+// holds none, tells a file written since by the head and the size alone.
 struct SaveJournal {
     std::string target;  // the file's path, as the system spells it
     // The file system holding the file: on POSIX its id from statfs where it has one, which a
@@ -44,6 +46,8 @@ struct SaveJournal {
     std::uint64_t headDigest =
         0;                // of the bytes before `offset`, which the save leaves as they are
     std::string oldTail;  // the old bytes from `offset` to the old end
+    std::string newTail;  // the new bytes from `offset` to the new end, where `recordsNewTail`
+    bool recordsNewTail = false;
     // What the save's first write takes from a POSIX file, as it was before: its mode (the set-id
     // bits) and its `security.capability` attribute, empty when it had none.
     std::uint32_t mode = 0;
@@ -102,15 +106,10 @@ struct Difference {
     std::uint64_t headDigest = 0;
 };
 
-// Whether a piece is known to be the file's own bytes from `offset` on, without reading them.
-using FilesOwnBytes = std::function<bool(std::string_view piece, std::uint64_t offset)>;
-
 // The first difference of the file of `fileSize` bytes and the pieces, the file read a chunk at a
-// time and each chunk digested while it is at hand; a piece that is the file's own bytes where it
-// would lie is only digested. nullopt when the file cannot be read.
+// time and each chunk digested while it is at hand; nullopt when the file cannot be read.
 std::optional<Difference> FirstDifference(const ReadFileBytes& read, std::uint64_t fileSize,
-                                          std::span<const std::string_view> pieces,
-                                          const FilesOwnBytes& filesOwn = {});
+                                          std::span<const std::string_view> pieces);
 
 // How the file that the journal is about stands against it.
 enum class JournalledFile {
@@ -132,20 +131,23 @@ std::vector<std::string_view> TailOf(std::span<const std::string_view> pieces,
                                      std::uint64_t offset);
 
 // The journal as bytes: a format line, a header line, the target and the capability, the old tail
-// (a view of the journal's own, so that the tail is not held twice), and a digest of all of it.
+// (a view of the journal's own), the new tail (views of the save's pieces, so that it is not held
+// twice), and a digest of all of it.
 struct JournalBytes {
     std::string head;
     std::string_view oldTail;
+    std::vector<std::string_view> newTail;
     std::string trailer;
-    std::array<std::string_view, 3> pieces() const { return {head, oldTail, trailer}; }
+    std::vector<std::string_view> pieces() const;
 };
+// With the new tail given as the save's pieces from the offset on.
+JournalBytes EncodeJournal(const SaveJournal& journal, std::span<const std::string_view> newTail);
+// With the new tail that `journal` holds.
 JournalBytes EncodeJournal(const SaveJournal& journal);
-// The same with the old tail given as a view, where `journal` holds none of its own.
-JournalBytes EncodeJournal(const SaveJournal& journal, std::string_view oldTail);
 
-// What a journal's bytes are: one not written to its end (the save had not begun to change the
-// file, which is then as it was) or whose lengths and offset do not fit together is incomplete; one
-// whose format line names another format is another Morvane's, kept and never replayed here.
+// What a journal's bytes are: one not written to its end, damaged since, or whose lengths and
+// offset do not fit together is incomplete; one whose format line names a format other than this
+// one and 0.5.0's is another Morvane's, kept and never replayed here.
 enum class JournalState { Incomplete, OtherFormat, Complete };
 struct DecodedJournal {
     JournalState state = JournalState::Incomplete;
@@ -153,5 +155,14 @@ struct DecodedJournal {
     std::string formatLine;  // when of another format, without its line break
 };
 DecodedJournal DecodeJournal(std::string_view bytes);
+
+// A journal that does not decode was torn while it was written, before its save touched the file,
+// or damaged since, beside a file that its save may have torn. A save makes its journal's every
+// write come after the file's last change, and writes the file only once the whole journal is
+// flushed: so only a file last changed before the journal's last write is provably untouched by
+// that save, and only beside such a file may a journal that does not decode go.
+inline bool UntouchedByItsSave(const FileStamp& file, const FileStamp& journal) {
+    return file.changed < journal.modified;
+}
 
 }  // namespace morvane::files

@@ -12,8 +12,13 @@ std::string TemporaryPrefix(const NativePath& target) {
     return prefix;
 }
 
-std::string WritingSuffix(std::string_view id) { return std::string("writing-").append(id); }
-std::string CompleteSuffix(std::string_view id) { return std::string("saved-").append(id); }
+NativePath WritingTemporary(const NativePath& target) {
+    return target.parent() / (TemporaryPrefix(target) + "writing");
+}
+
+NativePath CompleteTemporary(const NativePath& target) {
+    return target.parent() / (TemporaryPrefix(target) + "saved");
+}
 
 namespace {
 
@@ -35,10 +40,11 @@ TemporaryKind KindOfTemporary(std::string_view name, std::string_view prefix) {
     const std::string_view rest = name.substr(prefix.size());
     constexpr std::string_view kWriting = "writing-";
     constexpr std::string_view kSaved = "saved-";
-    if (rest.starts_with(kWriting) && IsId(rest.substr(kWriting.size()), false)) {
+    if (rest == "writing" ||
+        (rest.starts_with(kWriting) && IsId(rest.substr(kWriting.size()), false))) {
         return TemporaryKind::Writing;
     }
-    if (rest.starts_with(kSaved) && IsId(rest.substr(kSaved.size()), false)) {
+    if (rest == "saved" || (rest.starts_with(kSaved) && IsId(rest.substr(kSaved.size()), false))) {
         return TemporaryKind::Complete;
     }
     return IsId(rest, true) ? TemporaryKind::Complete : TemporaryKind::Other;

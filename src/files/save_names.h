@@ -14,14 +14,16 @@ namespace morvane::files {
 // The name prefix of a save's temporary files beside `target`; what follows it tells them apart.
 std::string TemporaryPrefix(const NativePath& target);
 
-// What follows that prefix in the name of a save's temporary file, `id` telling the saves apart:
-// while its bytes are written, and once they are flushed.
-std::string WritingSuffix(std::string_view id);
-std::string CompleteSuffix(std::string_view id);
+// The one name of a replacement's temporary file beside `target` while its bytes are written, and
+// the one once they are flushed: a start finds what a crash left by these names alone, without
+// listing the folder, and a save takes a name only while no other save holds it.
+NativePath WritingTemporary(const NativePath& target);
+NativePath CompleteTemporary(const NativePath& target);
 
 // What a name in the file's folder is, given the prefix: a temporary file still being written (or
-// given up), one whose bytes are complete (a name of 0.4.0, the process number alone, is one), or
-// none of a save's.
+// given up), one whose bytes are complete, or none of a save's. The names of 0.5.0, which added
+// the process number ("writing-31", "saved-31"), and of 0.4.0, the process number alone (a
+// complete one), count too.
 enum class TemporaryKind { Writing, Complete, Other };
 TemporaryKind KindOfTemporary(std::string_view name, std::string_view prefix);
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "files/file_system.h"
+#include "files/running_save.h"
 
 namespace morvane::files {
 namespace {
@@ -32,11 +33,11 @@ FileRead AsBeforeTheSave(FileRead read, const SaveJournal& journal) {
 
 }  // namespace
 
-FileRead ReadSettledFile(const NativePath& path, ReadMethod method) {
+FileRead ReadSettledFile(const NativePath& path) {
     const std::chrono::milliseconds deadline = Now() + kLongestWait;
+    RecoverInterruptedSave(path);
     for (;;) {
-        RecoverInterruptedSave(path);
-        FileRead read = ReadRegularFile(path, method);
+        FileRead read = ReadRegularFile(path);
         std::optional<SaveJournal> running = RunningSave(path);
         if (!running && (read.status != ReadStatus::Read || CurrentStamp(path) == read.stamp)) {
             return read;

@@ -3,7 +3,6 @@
 
 #include <new>
 
-#include "files/file_read.h"
 #include "files/file_system.h"
 #include "profile/profile_path.h"
 #include "profile/text_encoding.h"
@@ -46,19 +45,15 @@ std::string Refusal(std::span<const KeyValue> values, std::string_view section) 
     return {};
 }
 
-// Reads the file and makes something of it with `use`; where the file was cut or grew under its
-// mapping meanwhile, that is made again from a copy. What `use` makes must not point into the file.
+// Reads the file and makes something of it with `use`. What `use` makes must not point into the
+// bytes read.
 template <typename Use>
 auto UseFile(const NativePath& path, Use use) {
-    const FileRead read = ReadSettledFile(path);
-    auto made = use(read);
-    if (read.bytes.Changed()) made = use(ReadSettledFile(path, ReadMethod::Copy));
-    return made;
+    return use(ReadSettledFile(path));
 }
 
 // Plans the update over the bytes read from `from` and writes it to `to`; refused with
-// `fileChanged` where the file is not as it was read, or changed size under its mapping before
-// all of them were written, so that they are to be read again.
+// `fileChanged` where the file is not as it was read, so that it is to be read again.
 WriteResult WriteOver(const NativePath& from, const NativePath& to, std::string_view section,
                       std::span<const KeyValue> values, const FileRead& read) {
     if (read.status == ReadStatus::TooLarge) return WriteResult::Failure(read.reason);
@@ -68,31 +63,27 @@ WriteResult WriteOver(const NativePath& from, const NativePath& to, std::string_
     const ProfileText text(read.bytes.view());
     const auto splices = PlanValues(text.body(), section, values);
     // Every key already holds its value: the file stays as it is, its times and its inode too.
-    if (splices.empty() && from == to && read.status == ReadStatus::Read && !read.bytes.Changed()) {
+    if (splices.empty() && from == to && read.status == ReadStatus::Read) {
         return WriteResult::Success();
     }
     std::vector<std::string> encoded;
     const auto pieces = text.FilePieces(splices, encoded);
-    if (read.bytes.Changed()) return FileChangedFailure();
     SaveBasis basis;
     if (from == to) {
         basis.expect = read.status == ReadStatus::Read ? SaveBasis::Expect::SameFile
                                                        : SaveBasis::Expect::NoFile;
     }
     basis.stamp = read.stamp;
-    basis.source = &read.bytes;
-    WriteResult result = SaveFile(to, pieces, basis);
-    if (!result && read.bytes.Changed()) return FileChangedFailure();
-    return result;
+    return SaveFile(to, pieces, basis);
 }
 
 // The file at `from` with the keys set, saved to `to` (the same file, or its VirtualStore copy).
-// A file that changed since it was read is read once more, from a copy; a second change wins.
+// A file that changed since it was read is read once more; a second change wins.
 WriteResult SaveEdited(const NativePath& from, const NativePath& to, std::string_view section,
                        std::span<const KeyValue> values) {
     WriteResult result = WriteOver(from, to, section, values, ReadSettledFile(from));
     if (result || !result.fileChanged) return result;
-    return WriteOver(from, to, section, values, ReadSettledFile(from, ReadMethod::Copy));
+    return WriteOver(from, to, section, values, ReadSettledFile(from));
 }
 
 }  // namespace
@@ -148,7 +139,6 @@ WriteResult WriteStrings(std::string_view section, std::span<const KeyValue> val
     if (std::string why = Refusal(values, section); !why.empty()) return WriteResult::Failure(why);
     const ProfileLocation location = ResolveProfilePath(fileName);
     if (location.path.empty()) return WriteResult::Failure(location.problem);
-    RecoverInterruptedSave(location.path);
     const NativePath& copy = location.virtualStoreCopy;
     try {
         WriteResult written = SaveEdited(location.path, location.path, section, values);

@@ -1,4 +1,4 @@
-// Reading a settings file whole: small and mapped files, every kind of failure, files that change.
+// Reading a settings file whole: small and large files, every kind of failure, files that change.
 #include "files/file_read.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,12 +34,9 @@ TEST(FileRead, GivesEveryByteOfSmallAndLargeFiles) {
                              std::size_t{1} << 20, (std::size_t{3} << 20) + 5}) {
         const std::string bytes = Pattern(size);
         WriteBytes("c5ee.ini", bytes);
-        for (ReadMethod method : {ReadMethod::MapLargeFiles, ReadMethod::Copy}) {
-            const FileRead read = ReadRegularFile("c5ee.ini", method);
-            ASSERT_EQ(read.status, ReadStatus::Read) << size;
-            EXPECT_TRUE(read.bytes.view() == bytes) << size;
-            EXPECT_FALSE(read.bytes.Changed()) << size;
-        }
+        const FileRead read = ReadRegularFile("c5ee.ini");
+        ASSERT_EQ(read.status, ReadStatus::Read) << size;
+        EXPECT_TRUE(read.bytes.view() == bytes) << size;
     }
 }
 
@@ -72,46 +70,45 @@ TEST(FileRead, TellsMissingUnreadableAndTooLargeApart) {
     EXPECT_EQ(huge.status, ReadStatus::TooLarge);
     EXPECT_EQ(huge.reason, "the file is 64.0 GiB, more than the 1 GiB that Morvane reads");
     ASSERT_TRUE(morvane::testing::ResizeSparse("huge.ini", kMaxFileBytes + 1));
-    EXPECT_EQ(ReadRegularFile("huge.ini", ReadMethod::Copy).status, ReadStatus::TooLarge);
+    EXPECT_EQ(ReadRegularFile("huge.ini").status, ReadStatus::TooLarge);
 }
 
-TEST(FileRead, AFileCutWhileItsBytesAreHeldNeverCrashesAndIsReadAgain) {
+// Bytes once read are the read's own: another writer that cuts the file, makes it grow or rewrites
+// it in place while they are held, as an editor saving in place does, changes nothing of them, at
+// sizes on either side of a page, of 256 KiB and of a few megabytes.
+TEST(FileRead, TheBytesReadStayAsTheyWereWhateverTheFileBecomes) {
     ScratchDirectory dir;
-    const std::string bytes = Pattern(std::size_t{4} << 20);
-    for (std::uint64_t cutTo : {std::uint64_t{0}, std::uint64_t{100}, std::uint64_t{3} << 20}) {
-        WriteBytes("c5ee.ini", bytes);
-        const FileRead read = ReadRegularFile("c5ee.ini");
-        ASSERT_EQ(read.status, ReadStatus::Read);
-        fs::resize_file("c5ee.ini", cutTo);  // as an editor that saves in place does
-        const std::string_view view = read.bytes.view();
-        ASSERT_EQ(view.size(), bytes.size());
-#ifdef _WIN32
-        EXPECT_FALSE(read.bytes.Changed()) << "a copy keeps the bytes it was given";
-        EXPECT_TRUE(view == bytes);
-#else
-        // Every page is touched: past the cut they read as zeros instead of raising SIGBUS.
-        EXPECT_TRUE(view.substr(0, cutTo) == std::string_view(bytes).substr(0, cutTo)) << cutTo;
-        EXPECT_EQ(view.find_first_not_of('\0', cutTo), std::string_view::npos) << cutTo;
-        EXPECT_TRUE(read.bytes.Changed()) << "a mapping must say that its file was cut";
-#endif
-        const FileRead again = ReadRegularFile("c5ee.ini", ReadMethod::Copy);
-        ASSERT_EQ(again.status, ReadStatus::Read);
-        EXPECT_TRUE(again.bytes.view() == std::string_view(bytes).substr(0, cutTo)) << cutTo;
+    const struct {
+        const char* name;
+        void (*change)(const std::string& bytes);
+    } changes[] = {
+        {"cut to nothing", [](const std::string&) { fs::resize_file("c5ee.ini", 0); }},
+        {"cut to 100 bytes", [](const std::string&) { fs::resize_file("c5ee.ini", 100); }},
+        {"grown",
+         [](const std::string&) {
+             std::ofstream("c5ee.ini", std::ios::binary | std::ios::app) << "[Last]\r\nk=v\r\n";
+         }},
+        {"rewritten in place",
+         [](const std::string& bytes) {
+             std::string other = bytes;
+             std::reverse(other.begin(), other.end());
+             std::fstream file("c5ee.ini", std::ios::binary | std::ios::in | std::ios::out);
+             file.write(other.data(), static_cast<std::streamsize>(other.size()));
+         }},
+    };
+    for (const std::size_t size :
+         {std::size_t{4000}, std::size_t{4200}, (std::size_t{256} << 10) - 1,
+          (std::size_t{256} << 10) + 1, std::size_t{300000}, std::size_t{3900000},
+          std::size_t{4200000}}) {
+        const std::string bytes = Pattern(size);
+        for (const auto& c : changes) {
+            WriteBytes("c5ee.ini", bytes);
+            const FileRead read = ReadRegularFile("c5ee.ini");
+            ASSERT_EQ(read.status, ReadStatus::Read);
+            c.change(bytes);
+            EXPECT_TRUE(read.bytes.view() == bytes) << c.name << ", " << size << " bytes";
+        }
     }
-}
-
-TEST(FileRead, AFileThatGrowsWhileMappedIsReadAgain) {
-    ScratchDirectory dir;
-    const std::string bytes = Pattern(std::size_t{2} << 20);
-    WriteBytes("c5ee.ini", bytes);
-    const FileRead read = ReadRegularFile("c5ee.ini");
-    ASSERT_EQ(read.status, ReadStatus::Read);
-    std::ofstream("c5ee.ini", std::ios::binary | std::ios::app) << "[Last]\r\nk=v\r\n";
-#ifndef _WIN32
-    EXPECT_TRUE(read.bytes.Changed());
-#endif
-    EXPECT_TRUE(read.bytes.view() == bytes) << "the view holds what there was";
-    EXPECT_EQ(ReadRegularFile("c5ee.ini", ReadMethod::Copy).bytes.view().size(), bytes.size() + 13);
 }
 
 }  // namespace

@@ -60,8 +60,12 @@ public:
         std::wstring command = L"\"" + child + L"\" loop \"" + started.wstring() + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        running_ = CreateProcessW(child.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                                  nullptr, nullptr, &startup, &process_);
+        // Under load Wine now and then refuses a start for a moment: a few more tries.
+        for (int attempt = 0; attempt < 5 && !running_; ++attempt) {
+            if (attempt > 0) Sleep(200);
+            running_ = CreateProcessW(child.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                      nullptr, nullptr, &startup, &process_) != 0;
+        }
 #else
         const std::string path = started.string();
         char* argv[] = {const_cast<char*>(MORVANE_SAVE_CHILD), const_cast<char*>("loop"),

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "files/fault_injection.h"
 #include "profile/profile.h"
+#include "support/fault_plan.h"
 #include "support/save_ways.h"
 #include "support/scratch_directory.h"
 

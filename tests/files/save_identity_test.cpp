@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <string>
 
-#include "files/fault_injection.h"
 #include "files/file_system.h"
 #include "profile/profile.h"
 #include "profile/profile_path.h"
+#include "support/fault_plan.h"
 #include "support/run_as_user.h"
 #include "support/save_scenarios.h"
 #include "support/scratch_directory.h"
@@ -190,11 +190,10 @@ TEST_F(SaveIdentity, BothHardLinksSeeTheNewBytes) {
     EXPECT_EQ(Journals(), "");
 }
 
-// A large file is read through a mapping of itself, which the update in place overwrites: a value
-// that grows or shrinks near the start moves every later byte over bytes still to be written, and
-// two values of one save, one shrinking and one growing, move the bytes between them one way and
-// those after them the other.
-TEST_F(SaveIdentity, AnUpdateInPlaceOfAMappedFileMovesItsTailIntact) {
+// A value that grows or shrinks near the start of a large file moves every later byte over bytes
+// still to be written, and two values of one save, one shrinking and one growing, move the bytes
+// between them one way and those after them the other.
+TEST_F(SaveIdentity, AnUpdateInPlaceOfALargeFileMovesItsTailIntact) {
     std::string half;
     for (int i = 0; half.size() < (1u << 19); ++i) half += "key" + std::to_string(i) + "=v\r\n";
     const auto file = [&](std::string_view x, std::string_view y) {

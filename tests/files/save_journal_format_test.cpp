@@ -17,17 +17,28 @@ using testing::Encoded;
 using testing::kNew;
 using testing::kOld;
 
+// The journal of the save of kOld to kNew exactly as 0.5.0 wrote it, without the new tail.
+const std::string kJournalOf050 =
+    "morvane save journal 4\n"
+    "2049 1048577 16 30 31 18 14 00e9f6c270367692 69ebf9ee8f45d030 2541 0\n"
+    "/home/ide/c5ee.ini1\n[Other]\na=b\n"
+    "a5df3bd8c0b9e516\n";
+
 // A journal exactly as this version writes it for the save of kOld to kNew is read and written
-// again byte for byte; its format is this version's for good.
+// again byte for byte; its format is this version's for good. One of 0.5.0, which this version
+// still replays, reads as the same save, without the new tail.
 TEST(SaveJournalFormat, AJournalIsReadAndWrittenAgainByteForByte) {
     const std::string written =
-        "morvane save journal 4\n"
+        "morvane save journal 5\n"
         "2049 1048577 16 30 31 18 14 00e9f6c270367692 69ebf9ee8f45d030 2541 0\n"
         "/home/ide/c5ee.ini1\n[Other]\na=b\n"
-        "a5df3bd8c0b9e516\n";
+        "22\n[Other]\na=b\n"
+        "c92a7bc7cb624a71\n";
     const files::DecodedJournal decoded = files::DecodeJournal(written);
     ASSERT_EQ(decoded.state, files::JournalState::Complete);
     const files::SaveJournal& journal = decoded.journal;
+    EXPECT_TRUE(journal.recordsNewTail);
+    EXPECT_EQ(journal.newTail, kNew.substr(16));
     EXPECT_EQ(journal.target, "/home/ide/c5ee.ini");
     EXPECT_EQ(journal.volume, 2049u);
     EXPECT_EQ(journal.fileId, 1048577u);
@@ -41,19 +52,20 @@ TEST(SaveJournalFormat, AJournalIsReadAndWrittenAgainByteForByte) {
     EXPECT_EQ(journal.headDigest, files::DigestOfHead(std::span(&old, 1), 16));
     EXPECT_EQ(journal.newTailDigest, files::DigestOf(std::span(&newTail, 1)));
     EXPECT_EQ(Encoded(journal), written);
+
+    const files::DecodedJournal of050 = files::DecodeJournal(kJournalOf050);
+    ASSERT_EQ(of050.state, files::JournalState::Complete);
+    EXPECT_FALSE(of050.journal.recordsNewTail);
+    files::SaveJournal withNewTail = of050.journal;
+    withNewTail.newTail = kNew.substr(16);
+    EXPECT_EQ(Encoded(withNewTail), written);
 }
 
 // A whole first line that names another format, older or newer, is another Morvane's journal and
 // says which; a first line cut short, or a journal of this format cut short or changed, is what a
 // crash while it was written leaves.
 TEST(SaveJournalFormat, AJournalOfAnotherFormatIsToldFromATornOne) {
-    const std::string ours =
-        Encoded(files::DecodeJournal(
-                    "morvane save journal 4\n"
-                    "2049 1048577 16 30 31 18 14 00e9f6c270367692 69ebf9ee8f45d030 2541 0\n"
-                    "/home/ide/c5ee.ini1\n[Other]\na=b\n"
-                    "a5df3bd8c0b9e516\n")
-                    .journal);
+    const std::string ours = Encoded(files::DecodeJournal(kJournalOf050).journal);
     const struct {
         const char* name;
         std::string bytes;
@@ -64,11 +76,13 @@ TEST(SaveJournalFormat, AJournalOfAnotherFormatIsToldFromATornOne) {
          files::JournalState::OtherFormat, "morvane save journal 2"},
         {"of 0.3.0", "morvane save journal 3\n", files::JournalState::OtherFormat,
          "morvane save journal 3"},
-        {"of a later version", "morvane save journal 5 compressed\nwhatever follows",
+        {"of a later version", "morvane save journal 6\nwhatever follows",
+         files::JournalState::OtherFormat, "morvane save journal 6"},
+        {"of a later version of this number", "morvane save journal 5 compressed\nwhatever",
          files::JournalState::OtherFormat, "morvane save journal 5 compressed"},
         {"empty", "", files::JournalState::Incomplete, ""},
         {"a first line cut short", "morvane save jour", files::JournalState::Incomplete, ""},
-        {"a later version's first line cut short", "morvane save journal 5",
+        {"this version's first line cut short", "morvane save journal 5",
          files::JournalState::Incomplete, ""},
         {"this format cut short", ours.substr(0, ours.size() - 1), files::JournalState::Incomplete,
          ""},
@@ -189,20 +203,10 @@ TEST(SaveJournalFormat, TheFirstDifferenceComesWithTheDigestOfTheHead) {
         for (std::size_t at = 0, cut = 1; at < view.size(); at += cut, cut = cut * 3 % 200003) {
             pieces.push_back(view.substr(at, cut));
         }
-        // Every other piece that matches the file where it lies passes for a view of it.
-        std::size_t asked = 0;
-        const files::FilesOwnBytes filesOwn = [&](std::string_view piece, std::uint64_t offset) {
-            return ++asked % 2 == 0 && file.compare(offset, piece.size(), piece) == 0;
-        };
-        for (const bool ownSkipped : {false, true}) {
-            const std::string name =
-                std::string(c.name) + (ownSkipped ? ", own pieces not read" : "");
-            const auto difference = files::FirstDifference(
-                readFile, file.size(), pieces, ownSkipped ? filesOwn : files::FilesOwnBytes());
-            ASSERT_TRUE(difference) << name;
-            EXPECT_EQ(difference->offset, c.at) << name;
-            EXPECT_EQ(difference->headDigest, files::DigestOfHead(pieces, c.at)) << name;
-        }
+        const auto difference = files::FirstDifference(readFile, file.size(), pieces);
+        ASSERT_TRUE(difference) << c.name;
+        EXPECT_EQ(difference->offset, c.at) << c.name;
+        EXPECT_EQ(difference->headDigest, files::DigestOfHead(pieces, c.at)) << c.name;
     }
     const std::string_view whole(file);
     const files::ReadFileBytes unreadable = [](std::uint64_t, std::size_t) {

@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -16,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "files/fault_injection.h"
 #include "files/file_system.h"
 #include "files/save_names.h"
 #include "profile/profile.h"
+#include "support/fault_plan.h"
 #include "support/journal_cases.h"
 #include "support/run_as_user.h"
 #include "support/scratch_directory.h"
@@ -39,6 +40,8 @@ using testing::ReadBytes;
 using testing::WriteBytes;
 
 const std::string kJournal = ".c5ee.ini.morvane-journal";
+// As long as kOld, and begins as it does not.
+const std::string kEvil = "EVIL" + kOld.substr(4);
 
 bool Exists(const fs::path& path) {
     struct stat st {};
@@ -75,7 +78,8 @@ protected:
         });
     }
 
-    // A journal that would put "EVIL" over the whole file: what another user could forge.
+    // A journal that would put kEvil over the whole file, which it finds torn between kEvil and
+    // the file's bytes with one changed: what another user could forge.
     static std::string Forged(std::uint64_t offset = 0, std::uint64_t newLength = 0) {
         struct stat st {};
         ::stat("c5ee.ini", &st);
@@ -84,10 +88,12 @@ protected:
         journal.volume = static_cast<std::uint64_t>(st.st_dev);
         journal.fileId = static_cast<std::uint64_t>(st.st_ino);
         journal.offset = offset;
-        journal.oldTail = "EVIL";
+        const std::string file = ReadBytes("c5ee.ini");
+        journal.oldTail = kEvil.substr(0, file.size() - std::min<std::size_t>(offset, file.size()));
         journal.oldLength = offset + journal.oldTail.size();
         journal.newLength = newLength ? newLength : static_cast<std::uint64_t>(st.st_size);
-        const std::string file = ReadBytes("c5ee.ini");
+        journal.newTail = file.substr(std::min<std::size_t>(offset, file.size()));
+        if (journal.newTail.size() > 10) journal.newTail[10] ^= 1;
         const std::string_view head(file);
         journal.headDigest = files::DigestOfHead(std::span(&head, 1), offset);
         return Encoded(journal);
@@ -181,7 +187,7 @@ TEST_F(SaveJournal, OnlyTheUsersOwnJournalIsHonoured) {
             } else {
                 Read();
             }
-            EXPECT_EQ(ReadBytes("c5ee.ini"), c.honoured ? "EVIL" : kOld) << name;
+            EXPECT_EQ(ReadBytes("c5ee.ini"), c.honoured ? kEvil : kOld) << name;
             EXPECT_EQ(Exists(kJournal), !c.honoured) << name;
         }
     }
@@ -267,9 +273,9 @@ TEST_F(SaveJournal, AStateDirectoryOfAnotherUserSendsTheJournalBesideTheFile) {
     }
 }
 
-// Another writer cuts a file large enough to be read through a mapping, while it is compared with
-// the new text and after the journal is written: the save neither faults nor writes the zeros
-// that the cut pages read as, and the file ends as what was left of it, with the new value.
+// Another writer cuts a large file while it is compared with the new text and after the journal
+// is written: the save writes nothing of what was cut, and the file ends as what was left of it,
+// with the new value.
 TEST_F(SaveJournal, AFileCutWhileItIsSavedIsSavedFromWhatRemains) {
     std::string big = kOld;
     for (int i = 0; i < 20000; ++i) big += "Key" + std::to_string(i) + "=some value\n";
@@ -303,6 +309,7 @@ std::string JournalOfTheSave(std::uint64_t volumeAdded = 0, std::uint64_t inodeA
     journal.oldLength = kOld.size();
     journal.newLength = kNew.size();
     journal.oldTail = kOld.substr(offset);
+    journal.newTail = kNew.substr(offset);
     const std::string_view newTail = fresh.substr(offset);
     journal.newTailDigest = files::DigestOf(std::span(&newTail, 1));
     journal.headDigest = files::DigestOfHead(std::span(&old, 1), offset);
@@ -601,18 +608,16 @@ TEST_F(SaveJournal, AJournalGivesBackOnlyTheSetIdBitsItsWriterCouldSet) {
 // A journal whose first line names another format, of an older or a newer Morvane, is that
 // Morvane's to put right: every start keeps it and leaves the file as it is, the file still reads,
 // and a save of either way is refused naming the journal, so that the torn bytes are not made
-// permanent. A journal whose first line was cut short by a crash goes.
+// permanent.
 TEST_F(SaveJournal, AJournalOfAnotherFormatIsKeptAndBlocksEverySave) {
     std::string torn = kOld;
     torn[kOld.find("1\n")] = '2';
     const struct {
         const char* name;
         std::string journal;
-        bool kept;
     } cases[] = {
-        {"older", "morvane save journal 3\n2049 1048577 16 30 31 18 14\n", true},
-        {"newer", "morvane save journal 5\n" + std::string(100, 'x'), true},
-        {"first line cut short", "morvane save journ", false},
+        {"older", "morvane save journal 3\n2049 1048577 16 30 31 18 14\n"},
+        {"newer", "morvane save journal 6\n" + std::string(100, 'x')},
     };
     for (const bool inPlace : {true, false}) {
         for (const auto& c : cases) {
@@ -621,8 +626,7 @@ TEST_F(SaveJournal, AJournalOfAnotherFormatIsKeptAndBlocksEverySave) {
             WriteBytes(kJournal, c.journal);
             fs::permissions(kJournal, fs::perms::owner_read | fs::perms::owner_write);
             EXPECT_EQ(profile::ReadString("Fieldbox", "xpos", "", File()), "2") << name;
-            EXPECT_EQ(Exists(kJournal), c.kept) << name;
-            if (!c.kept) continue;
+            EXPECT_TRUE(Exists(kJournal)) << name;
             const profile::KeyValue value{"xpos", "7"};
             if (inPlace) fault::FailNext(Operation::CopyAttributes, EPERM);
             const WriteResult result =

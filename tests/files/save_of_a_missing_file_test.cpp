@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "files/fault_injection.h"
 #include "files/file_system.h"
 #include "files/posix/system_file.h"
 #include "profile/profile.h"
+#include "support/fault_plan.h"
 #include "support/scratch_directory.h"
 
 namespace morvane {

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "support/save_ways.h"
 #include "support/scratch_directory.h"
 
@@ -100,6 +102,29 @@ TEST_F(SaveOrder, AReplacementIsFlushedBeforeItsRenameAndTheDirectoryAfterIt) {
     EXPECT_GT(Last(steps, "flush directory"), rename) << Joined(steps);
 }
 
+// A run that is cancelled reads c5ee.ini and morvane.INI and writes the bookkeeping back, and lists
+// no directory on the way: what a crash may have left is looked up by name. Also with leftovers
+// and journals there to be found. (A first run, whose morvane.INI is missing, lists its folder for
+// the name in other letters.)
+TEST_F(SaveOrder, ACancelledRunListsNoDirectory) {
+    WriteBytes(dir.windowsDirectory() / "morvane.INI", "[__Dont_Touch_Me__]\r\nSectors=0\r\n");
+    for (const bool leftovers : {false, true}) {
+        if (leftovers) {
+            WriteBytes(".c5ee.ini.morvane-saved", "left");
+            WriteBytes(".c5ee.ini.morvane-journal", "");
+        }
+        const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o '" +
+                                    log.string() +
+                                    "' -e trace=getdents64 " MORVANE_SAVE_CHILD " 0 cancelled";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream recorded(log);
+        const std::string calls((std::istreambuf_iterator<char>(recorded)), {});
+        EXPECT_EQ(calls, "") << leftovers;
+        EXPECT_EQ(testing::ListDirectory("."), "c5ee.ini") << leftovers;
+        fs::remove(log);
+    }
+}
+
 TEST_F(SaveOrder, AnUpdateInPlaceFlushesItsJournalBeforeTheFileAndTheFileBeforeTheJournalGoes) {
     for (const testing::SaveWay* way :
          {&testing::kInPlaceBeside, &testing::kInPlaceLinked, &testing::kInPlaceStateDirectory}) {
@@ -172,6 +197,8 @@ TEST_F(SaveOrder, RecoveryFlushesThePutBackBeforeTheJournalGoes) {
     const std::string old = "[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n";
     bool torn = false;
     for (int n = 1; n <= 40 && !torn; ++n) {
+        // The start after a kill that left the file as it was, before it is written again.
+        files::RecoverInterruptedSave(testing::NativeOf(fs::absolute("c5ee.ini")));
         WriteBytes("c5ee.ini", old);
         testing::kInPlaceLinked.prepare("c5ee.ini");
         const std::string kill = MORVANE_SAVE_CHILD " " + std::to_string(n) + " ide";

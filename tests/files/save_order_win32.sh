@@ -20,19 +20,23 @@ cleanup() {
 }
 trap cleanup EXIT
 wine reg add "$key" /v RelayInclude /t REG_SZ /f \
-  /d 'CreateFileW;CloseHandle;WriteFile;FlushFileBuffers;SetFileInformationByHandle;DeleteFileW' \
+  /d 'CreateFileW;CloseHandle;WriteFile;FlushFileBuffers;SetFileInformationByHandle;DeleteFileW;SetSecurityInfo' \
   >/dev/null 2>&1
 failed=0
 
 # The steps of one run of the child in the current directory, one a line: "write", "flush" or
-# "rename" with what the handle is ("temporary", "journal", "file"), and "delete journal".
+# "rename" with what the handle is ("temporary", "journal", "file", and the folders: "folder" the
+# file's own, "state directory", "local" the state directory's parent), and "delete journal".
 steps() {
   WINEDEBUG=+relay wine "$child" "$@" 2>"$work/relay.log" >/dev/null || true
   awk '
     function kind(name) {
-      if (name ~ /morvane-writing-/) return "temporary"
+      if (name ~ /morvane-writing/) return "temporary"
       if (name ~ /journal"?$/) return "journal"
       if (name ~ /\\c5ee\.ini"?$/) return "file"
+      if (name ~ /\\dir"?$/) return "folder"
+      if (name ~ /\\Morvane"?$/) return "state directory"
+      if (name ~ /\\Local"?$/) return "local"
       return ""
     }
     match($0, /^[0-9a-f]+:/) { tid = substr($0, 1, RLENGTH - 1) }
@@ -52,6 +56,10 @@ steps() {
       if (call == "SetFileInformationByHandle" && a[2] + 0 == 3) print "rename " held[h]
     }
     /:Call KERNEL32\.DeleteFileW\(.*journal"/ { print "delete journal" }
+    /:Call [A-Za-z0-9]+\.SetSecurityInfo\(/ {
+      args = $0; sub(/^[^(]*\(/, "", args); split(args, a, /[,)]/)
+      if (held[a[1]] == "temporary") print (a[3] ~ /^8/ ? "protected list" : "inherited list") " temporary"
+    }
   ' "$work/relay.log"
 }
 
@@ -73,8 +81,13 @@ before() {
   fi
 }
 
-# A way of saving set up in a fresh folder: $1 its name, $2 what the child is asked to save.
+# A way of saving set up in a fresh folder: $1 its name, $2 what the child is asked to save. The
+# journals of the files before it go: under Wine a new file may get a gone file's index, which
+# NTFS never gives again.
 fresh() {
+  ls "$state" 2>/dev/null | grep -vxF -f "$work/journals-before" | while read -r name; do
+    rm -f "$state/$name"
+  done
   rm -rf "$work/dir" && mkdir "$work/dir" && cd "$work/dir"
   printf '[Fieldbox]\r\nxpos=123456789\r\n[Other]\r\na=b\r\n' >c5ee.ini
 }
@@ -84,15 +97,33 @@ s="$(steps 0 ide)"
 rename="$(at "$s" "rename temporary")"
 before "replacement: the temporary file flushed before it is renamed" \
   "$(at "$s" "flush temporary")" "$rename" "$s"
+before "replacement: the folder flushed after the rename" "$rename" "$(at "$s" "flush folder" last)" "$s"
+# (A list that inherits nothing cannot be had here: Wine keeps no such mark of a file's list.)
+before "replacement: an inherited access control list given as inherited" \
+  "$(at "$s" "inherited list temporary")" "$rename" "$s"
 
+# The first save in place makes the state directory, when no other suite left anything there.
+rmdir "$state" 2>/dev/null && made=1 || made=0
 for save in ide ide-no-state-directory; do
   fresh
   ln c5ee.ini other.ini
   s="$(steps 0 "$save")"
   write="$(at "$s" "write file")"
   removed="$(at "$s" "delete journal")"
+  flushedJournal="$(at "$s" "flush journal")"
   before "in place ($save): the journal flushed before the file is written" \
-    "$(at "$s" "flush journal")" "$write" "$s"
+    "$flushedJournal" "$write" "$s"
+  folder="state directory"
+  [ "$save" = ide-no-state-directory ] && folder=folder
+  entry="$(grep -nx "flush $folder" <<<"$s" | cut -d: -f1 | awk -v j="$flushedJournal" '$1 > j' | head -1)"
+  before "in place ($save): the journal's folder flushed after the journal" \
+    "$flushedJournal" "${entry:-0}" "$s"
+  before "in place ($save): the journal's folder flushed before the file is written" \
+    "${entry:-0}" "$write" "$s"
+  if [ "$save" = ide ] && [ "$made" = 1 ]; then
+    before "in place: the state directory made durable in its parent before the file is written" \
+      "$(at "$s" "flush local")" "$write" "$s"
+  fi
   last="$(at "$s" "write file" last)"
   flushed="$(grep -nx "flush file" <<<"$s" | cut -d: -f1 | awk -v w="$last" '$1 > w' | head -1)"
   before "in place ($save): the file written, then flushed" "$last" "${flushed:-0}" "$s"

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "files/fault_injection.h"
 #include "files/file_system.h"
 #include "profile/profile.h"
+#include "support/fault_plan.h"
 #include "support/save_scenarios.h"
 #include "support/save_ways.h"
 #include "support/scratch_directory.h"
@@ -44,13 +44,16 @@ const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
 constexpr ToolboxPosition kFirst{1, 2, 3, 4};
 constexpr ToolboxPosition kSecond = testing::kSavedValues;
 
-// c5ee.ini holding `values`, with other sections after them that no save changes.
-std::string IdeText(const ToolboxPosition& values) {
+// c5ee.ini holding `values`, with other sections after them that no save changes, about `size`
+// bytes in all.
+std::string IdeText(const ToolboxPosition& values, std::size_t size = 0) {
     std::string text = "[Fieldbox]\r\nxpos=" + std::to_string(values.xpos) +
                        "\r\nypos=" + std::to_string(values.ypos) +
                        "\r\nwidth=" + std::to_string(values.width) +
                        "\r\nheight=" + std::to_string(values.height) + "\r\n[Editor]\r\n";
-    for (int i = 0; i < 200; ++i) text += "Key" + std::to_string(i) + "=value\r\n";
+    for (std::size_t i = 0; i < 200 + size / 16; ++i) {
+        text += "Key" + std::to_string(i) + "=value\r\n";
+    }
     return text;
 }
 
@@ -111,60 +114,76 @@ int RaceSeconds() {
     return given ? std::atoi(given) : 2;
 }
 
-// One loop saves the two value sets in turn while two loops read the values, as other starts do:
-// every save succeeds (on Windows, where no file is renamed over one that is open, by an update in
-// place when a read holds the file), no read finds the file missing or values that no save wrote,
-// and the file ends whole.
+// One loop saves the two value sets in turn, by `way`, while two loops read the values, as other
+// starts do: every save succeeds (on Windows, where no file is renamed over one that is open, by an
+// update in place when a read holds the file), no read finds the file missing or values that no
+// save wrote, and the file ends whole.
+void RaceReadsAgainstSaves(const SaveWay& way, std::size_t size, int seconds) {
+    const std::string at = std::string(way.name) + ", " + std::to_string(size) + " bytes";
+    WriteBytes("c5ee.ini", IdeText(kFirst, size));
+    way.prepare("c5ee.ini");
+    std::atomic<bool> done = false;
+    std::atomic<int> reads = 0, missing = 0, foreign = 0;
+    const auto readLoop = [&] {
+        while (!done) {
+            ToolboxPosition read;
+            if (!PositionStore::Read(read)) {
+                ++missing;
+            } else if (!OneOf(read)) {
+                ++foreign;
+            }
+            ++reads;
+#ifdef _WIN32
+            // Windows never renames a file over one that is open, whatever its sharing: a
+            // replacement waits for a moment between reads, as other starts leave it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+#endif
+        }
+    };
+    std::thread readers[] = {std::thread(readLoop), std::thread(readLoop)};
+    int saves = 0, failed = 0;
+    std::string failure;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        const WriteResult result = PositionStore::Write(saves % 2 ? kFirst : kSecond);
+        if (!result) {
+            ++failed;
+            failure = result.reason;
+        }
+        ++saves;
+    }
+    done = true;
+    for (std::thread& reader : readers) reader.join();
+    const std::string after = ReadBytes("c5ee.ini");
+    EXPECT_TRUE(after == IdeText(kFirst, size) || after == IdeText(kSecond, size)) << at;
+    EXPECT_EQ(missing, 0) << at;
+    EXPECT_EQ(foreign, 0) << at;
+    EXPECT_EQ(failed, 0) << at << ": " << failure;
+    EXPECT_GT(saves - failed, 1) << at;
+    EXPECT_EQ(ListDirectory("."), way.listing) << at;
+    EXPECT_EQ(StateDirectoryListing(), "") << at;
+    std::printf(
+        "[ figures  ] %s, %d s: %d saves (%d failed), %d reads: %d found no file, %d values "
+        "neither old nor new\n",
+        at.c_str(), seconds, saves, failed, reads.load(), missing.load(), foreign.load());
+}
+
 TEST_F(SaveRaces, ReadsAgainstALoopOfSavesSeeTheOldOrTheNewValues) {
-    const int seconds = RaceSeconds();
     for (const SaveWay* way : {&testing::kReplace, &testing::kInPlaceLinked}) {
         testing::EnterFreshDirectory(dir, *way);
-        WriteBytes("c5ee.ini", IdeText(kFirst));
-        way->prepare("c5ee.ini");
-        std::atomic<bool> done = false;
-        std::atomic<int> reads = 0, missing = 0, foreign = 0;
-        const auto readLoop = [&] {
-            while (!done) {
-                ToolboxPosition read;
-                if (!PositionStore::Read(read)) {
-                    ++missing;
-                } else if (!OneOf(read)) {
-                    ++foreign;
-                }
-                ++reads;
-#ifdef _WIN32
-                // Windows never renames a file over one that is open, whatever its sharing: a
-                // replacement waits for a moment between reads, as other starts leave it.
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-#endif
-            }
-        };
-        std::thread readers[] = {std::thread(readLoop), std::thread(readLoop)};
-        int saves = 0, failed = 0;
-        std::string failure;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            const WriteResult result = PositionStore::Write(saves % 2 ? kFirst : kSecond);
-            if (!result) {
-                ++failed;
-                failure = result.reason;
-            }
-            ++saves;
-        }
-        done = true;
-        for (std::thread& reader : readers) reader.join();
-        const std::string after = ReadBytes("c5ee.ini");
-        EXPECT_TRUE(after == IdeText(kFirst) || after == IdeText(kSecond)) << way->name;
-        EXPECT_EQ(missing, 0) << way->name;
-        EXPECT_EQ(foreign, 0) << way->name;
-        EXPECT_EQ(failed, 0) << way->name << ": " << failure;
-        EXPECT_GT(saves - failed, 1) << way->name;
-        EXPECT_EQ(ListDirectory("."), way->listing) << way->name;
-        EXPECT_EQ(StateDirectoryListing(), "") << way->name;
-        std::printf(
-            "[ figures  ] %s, %d s: %d saves (%d failed), %d reads: %d found no file, %d values "
-            "neither old nor new\n",
-            way->name, seconds, saves, failed, reads.load(), missing.load(), foreign.load());
+        RaceReadsAgainstSaves(*way, 0, RaceSeconds());
+    }
+}
+
+// A save in place rewrites the file under a read that is under way: whatever the size, on either
+// side of the sizes at which a read or a digest works otherwise (a page, the 256 KiB segment, the
+// megabyte chunk), a read gets the old or the new values.
+TEST_F(SaveRaces, ReadsAgainstSavesInPlaceOfEverySizeSeeTheOldOrTheNewValues) {
+    testing::EnterFreshDirectory(dir, testing::kInPlaceLinked);
+    for (const std::size_t size :
+         {std::size_t{4000}, std::size_t{4200}, std::size_t{250} << 10, std::size_t{300000},
+          std::size_t{3900000}, std::size_t{4200000}}) {
+        RaceReadsAgainstSaves(testing::kInPlaceLinked, size, 1);
     }
 }
 

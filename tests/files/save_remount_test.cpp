@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <string>
 
-#include "files/fault_injection.h"
 #include "profile/profile.h"
+#include "support/fault_plan.h"
 #include "support/run_as_user.h"
 #include "support/scratch_directory.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "files/fault_injection.h"
 #include "files/file_system.h"
 #include "files/save_journal.h"
 #include "profile/profile.h"
+#include "support/fault_plan.h"
 #include "support/save_scenarios.h"
 #include "support/save_ways.h"
 #include "support/scratch_directory.h"
@@ -32,8 +32,8 @@ const std::string kOld =
 const std::string kNew =
     "[Fieldbox]\r\nxpos=-10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n[Other]\r\na=b\r\n";
 
-// Another program holding a file open for `milliseconds`: without sharing deletion ("hold"), or
-// without sharing anything ("hold-unshared").
+// Another program holding a file open for `milliseconds`: without sharing deletion ("hold"),
+// without sharing anything ("hold-unshared"), or sharing everything ("hold-all").
 class OtherProgram {
 public:
     explicit OtherProgram(int milliseconds, const fs::path& file = "c5ee.ini",
@@ -95,6 +95,50 @@ TEST_F(Win32Save, AFileHeldForAMomentIsSavedAndOneHeldLongerIsReportedUnchanged)
             EXPECT_EQ(ReadBytes("c5ee.ini"), kOld);
         }
         EXPECT_EQ(ListDirectory("."), "c5ee.ini");
+    }
+}
+
+// The file's index on its volume, which a replacement changes and an update in place keeps.
+std::uint64_t IndexOf(const fs::path& file) {
+    const HANDLE handle = CreateFileW(file.wstring().c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    EXPECT_TRUE(GetFileInformationByHandle(handle, &info));
+    CloseHandle(handle);
+    return (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+}
+
+// A program that holds the file sharing everything, as an editor may: no rename may replace a file
+// that is open, so the save updates it in place, the same file. Where another program also wrote it
+// between the refused rename and the update, the save reads it again and keeps what it wrote.
+TEST_F(Win32Save, AFileHeldWithAllSharingIsUpdatedInPlaceAsItWasRead) {
+    const std::string theirs = "[Fieldbox]\r\nxpos=7\r\n[Theirs]\r\nk=v\r\n";
+    for (const bool writtenMeanwhile : {false, true}) {
+        WriteBytes("c5ee.ini", kOld);
+        const std::uint64_t index = IndexOf("c5ee.ini");
+        OtherProgram other(60000, "c5ee.ini", L"hold-all");
+        ASSERT_TRUE(other.holding());
+        files::fault::Reset();
+        if (writtenMeanwhile) {
+            // The second opening of the file: the one after the replacement gave way.
+            files::fault::RunBefore(files::fault::Operation::OpenExisting, [&] {
+                files::fault::RunBefore(files::fault::Operation::OpenExisting,
+                                        [&] { WriteBytes("c5ee.ini", theirs); });
+            });
+        }
+        const profile::KeyValue kv{"xpos", "5"};
+        const WriteResult result =
+            profile::WriteStrings("Fieldbox", std::span(&kv, 1), ".\\c5ee.ini");
+        files::fault::Reset();
+        EXPECT_TRUE(result) << writtenMeanwhile << ": " << result.reason;
+        EXPECT_EQ(ReadBytes("c5ee.ini"),
+                  writtenMeanwhile ? "[Fieldbox]\r\nxpos=5\r\n[Theirs]\r\nk=v\r\n"
+                                   : "[Fieldbox]\r\nxpos=5\r\nypos=2\r\nwidth=3\r\nheight=4"
+                                     "\r\n[Other]\r\na=b\r\n")
+            << writtenMeanwhile;
+        EXPECT_EQ(IndexOf("c5ee.ini"), index) << writtenMeanwhile;
+        EXPECT_EQ(ListDirectory("."), "c5ee.ini c5ee.ini.held") << writtenMeanwhile;
     }
 }
 
@@ -229,7 +273,7 @@ TEST_F(Win32Save, ASaveThroughALinkOrOfANameInOtherLettersKeepsWhatIsOnTheDisk) 
             const std::string target = *c.link ? LinkTarget(c.link) : "";
             // What a crash left beside the file that the name leads to is put right by a start
             // through that name, as a save through it would have left it there.
-            const std::string leftover = "." + file.filename().string() + ".morvane-writing-7";
+            const std::string leftover = "." + file.filename().string() + ".morvane-writing";
             WriteBytes(file.parent_path() / leftover, kNew);
             fs::current_path(c.start);
             ToolboxPosition read;
@@ -269,45 +313,89 @@ void PlantLeftover(const std::string& name, const std::string& bytes, int age) {
 }
 
 // What a start (a read through the profile service) makes of the leftovers it finds: with the file
-// missing, the newest complete one (named as now, or as Morvane 0.4.0 named it, digits only) is
-// put in its place and read, and the rest removed; with the file there, every leftover is removed
-// and the file kept; a leftover that another program holds is left alone.
+// missing, the newest complete one (named as now, as 0.5.0 named it with its process number, or as
+// 0.4.0 did, digits only) is put in its place and read, and the rest removed; with the file there,
+// every leftover under this version's names is removed and the file kept; a leftover that another program holds, or a name of a leftover that has a
+// second hard link, is left alone. Only the leftover that is to take the file's place holds the
+// new values, the others the old ones.
 TEST_F(Win32Save, AStartPutsTheNewestCompleteLeftoverInPlaceOfAMissingFileAndRemovesTheRest) {
-    const std::string writing = ".c5ee.ini.morvane-writing-31";
-    const std::string saved = ".c5ee.ini.morvane-saved-31";
+    const std::string writing = ".c5ee.ini.morvane-writing";
+    const std::string saved = ".c5ee.ini.morvane-saved";
+    const std::string of050 = ".c5ee.ini.morvane-saved-31";
     const std::string older = ".c5ee.ini.morvane-1704";
     const struct {
         const char* name;
         bool file;
         std::vector<std::pair<std::string, int>> leftovers;  // name, age in seconds
         std::string held;                                    // by another program
+        std::string newest;  // the leftover that holds the new values
+        std::string linked;  // a leftover given a second hard link, kept.ini
         const char* listing;
         std::string bytes;  // of c5ee.ini; empty where it is missing
     } cases[] = {
-        {"a 0.4.0 leftover alone", false, {{older, 5}}, "", "c5ee.ini", kNew},
-        {"a complete leftover alone", false, {{saved, 5}}, "", "c5ee.ini", kNew},
-        {"an incomplete leftover alone", false, {{writing, 5}}, "", "", ""},
+        {"a 0.4.0 leftover alone", false, {{older, 5}}, "", older, "", "c5ee.ini", kNew},
+        {"a 0.5.0 leftover alone", false, {{of050, 5}}, "", of050, "", "c5ee.ini", kNew},
+        {"a complete leftover alone", false, {{saved, 5}}, "", saved, "", "c5ee.ini", kNew},
+        {"an incomplete leftover alone", false, {{writing, 5}}, "", writing, "", "", ""},
         {"the newest of three",
          false,
          {{older, 50}, {saved, 5}, {writing, 1}},
          "",
+         saved,
+         "",
          "c5ee.ini",
          kNew},
-        {"the file there", true, {{older, 5}, {saved, 5}, {writing, 5}}, "", "c5ee.ini", kOld},
+        {"the newest of two complete ones",
+         false,
+         {{saved, 50}, {older, 5}},
+         "",
+         older,
+         "",
+         "c5ee.ini",
+         kNew},
+        // An earlier version's name is found by no look-up of a start: a save removes it.
+        {"the file there",
+         true,
+         {{older, 5}, {saved, 5}, {writing, 5}},
+         "",
+         "",
+         "",
+         ".c5ee.ini.morvane-1704 c5ee.ini",
+         kOld},
         {"the file there, a leftover held",
          true,
          {{saved, 5}, {writing, 5}},
          writing,
+         "",
+         "",
          "c5ee.ini",
          kOld},
-        {"a leftover held, another not", false, {{saved, 5}, {older, 50}}, saved, "c5ee.ini", kOld},
+        {"a leftover held, another not",
+         false,
+         {{saved, 5}, {older, 50}},
+         saved,
+         saved,
+         "",
+         "c5ee.ini",
+         kOld},
+        {"the file there, a leftover with a second link",
+         true,
+         {{saved, 5}, {writing, 5}},
+         "",
+         "",
+         saved,
+         ".c5ee.ini.morvane-saved c5ee.ini kept.ini",
+         kOld},
     };
     for (const auto& c : cases) {
         for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
         if (c.file) WriteBytes("c5ee.ini", kOld);
         for (const auto& [name, age] : c.leftovers) {
-            // The older leftover of the held case holds the old values: the newest cannot be had.
-            PlantLeftover(name, c.held.empty() || name == c.held ? kNew : kOld, age);
+            PlantLeftover(name, name == c.newest ? kNew : kOld, age);
+        }
+        if (!c.linked.empty()) {
+            const std::wstring linked(c.linked.begin(), c.linked.end());
+            ASSERT_TRUE(CreateHardLinkW(L"kept.ini", linked.c_str(), nullptr)) << c.name;
         }
         ToolboxPosition read;
         {
@@ -372,7 +460,8 @@ TEST_F(Win32Save, AJournalOfTheSameIndexOnAnotherVolumeLeavesTheFileAlone) {
             ASSERT_EQ(decoded.state, files::JournalState::Complete) << at;
             decoded.journal.volume ^= otherVolume;
             const files::JournalBytes encoded = files::EncodeJournal(decoded.journal);
-            const std::string bytes = encoded.head + std::string(encoded.oldTail) + encoded.trailer;
+            std::string bytes;
+            for (const std::string_view piece : encoded.pieces()) bytes += piece;
             // Beside the file, where a start finds it by the file's name whatever its volume.
             const fs::path beside = fs::absolute(".c5ee.ini.morvane-journal");
             fs::remove(crash.journal);

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "files/fault_injection.h"
 #include "files/file_system.h"
 #include "files/posix/system_file.h"
 #include "profile/profile.h"
+#include "support/fault_plan.h"
 #include "support/scratch_directory.h"
 
 namespace morvane {
@@ -32,20 +32,33 @@ using testing::ListDirectory;
 using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
+// A start removes what a crash left under the names a save gives its temporary file, looked up
+// by name, never by a listing; a save also removes what Morvane 0.5.0 left under names of its own
+// (six letters or digits). Names that no save makes, and a name with a second hard link, stay.
 TEST(StaleTemporaries, OnlyUnlinkedFilesNamedAsASaveNamesThemAreRemoved) {
     ScratchDirectory dir;
     WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n");
     WriteBytes("keep.ini", "mine");
-    // A crash's leftover, and names that no save makes: wrong letters, a hard link to a file.
-    for (const char* name : {".c5ee.ini.morvane-Ab3xYz", ".c5ee.ini.morvane-ab.cde",
-                             ".c5ee.ini.morvane-a b cd", ".c5ee.ini.morvane-_-_-_-"}) {
+    const std::string others =
+        ".c5ee.ini.morvane-_-_-_- .c5ee.ini.morvane-a b cd "
+        ".c5ee.ini.morvane-ab.cde";
+    for (const char* name :
+         {".c5ee.ini.morvane-writing", ".c5ee.ini.morvane-saved", ".c5ee.ini.morvane-Ab3xYz",
+          ".c5ee.ini.morvane-ab.cde", ".c5ee.ini.morvane-a b cd", ".c5ee.ini.morvane-_-_-_-"}) {
         WriteBytes(name, "left");
     }
     fs::create_hard_link("keep.ini", ".c5ee.ini.morvane-Linked");
     files::RecoverInterruptedSave(fs::absolute("c5ee.ini").string());
     EXPECT_EQ(ListDirectory("."),
-              ".c5ee.ini.morvane-Linked .c5ee.ini.morvane-_-_-_- .c5ee.ini.morvane-a b cd "
-              ".c5ee.ini.morvane-ab.cde c5ee.ini keep.ini");
+              ".c5ee.ini.morvane-Ab3xYz .c5ee.ini.morvane-Linked " + others + " c5ee.ini keep.ini");
+    fs::remove(".c5ee.ini.morvane-saved");
+    fs::create_hard_link("keep.ini", ".c5ee.ini.morvane-saved");
+    files::RecoverInterruptedSave(fs::absolute("c5ee.ini").string());
+    EXPECT_TRUE(fs::exists(".c5ee.ini.morvane-saved"));
+    fs::remove(".c5ee.ini.morvane-saved");
+    const profile::KeyValue kv{"xpos", "5"};
+    EXPECT_TRUE(profile::WriteStrings("Fieldbox", std::span(&kv, 1), ".\\c5ee.ini"));
+    EXPECT_EQ(ListDirectory("."), ".c5ee.ini.morvane-Linked " + others + " c5ee.ini keep.ini");
 }
 
 // Without /proc an unnamed temporary file cannot be linked, so it is named when it is made and

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "files/fault_injection.h"
 #include "profile/profile.h"
+#include "support/fault_plan.h"
 #include "support/save_scenarios.h"
 #include "support/save_ways.h"
 #include "support/scratch_directory.h"
@@ -123,10 +123,7 @@ std::vector<Fault> FailingOperations(const SaveWay& way) {
         own = {{Operation::ReadOldBytes, kBroken}, {Operation::CreateJournal, kFull},
                {Operation::WriteJournal, kFull},   {Operation::FlushJournal, kBroken},
                {Operation::WriteInPlace, kFull},   {Operation::Truncate, kBroken},
-               {Operation::FlushInPlace, kBroken}};
-#ifndef _WIN32
-        own.push_back({Operation::FlushDirectory, kBroken});
-#endif
+               {Operation::FlushInPlace, kBroken}, {Operation::FlushDirectory, kBroken}};
     }
     both.insert(both.end(), own.begin(), own.end());
     return both;

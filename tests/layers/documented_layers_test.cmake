@@ -1,5 +1,6 @@
-# Fails when the layer table of docs/ARCHITECTURE.md says other than cmake/layers.cmake, or when the
-# document names a file of src/ that is not there.
+# Fails when the layer table of docs/ARCHITECTURE.md says other than cmake/layers.cmake, when the
+# document names a file of src/ that is not there, or when its table of the save's steps names a
+# function that the file beside it does not define.
 # cmake -DSOURCE_ROOT=<project> -P documented_layers_test.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${SOURCE_ROOT}/cmake/layers.cmake)
@@ -64,4 +65,36 @@ endforeach()
 if(missing)
   list(JOIN missing ", " missing)
   message(FATAL_ERROR "docs/ARCHITECTURE.md names files that are not there: ${missing}")
+endif()
+
+# Every function that the table of the save's steps names is defined in the file beside it: a line
+# of the file that begins with its return type and names the function, and opens its body there or
+# (in a .cpp) goes on to it on the lines after.
+file(STRINGS ${SOURCE_ROOT}/docs/ARCHITECTURE.md steps
+     REGEX "^\\| [^|]+ \\| `src/[A-Za-z0-9_/]+\\.(cpp|h)` \\| `[A-Za-z0-9_]+` \\|$")
+set(undefined)
+foreach(step IN LISTS steps)
+  string(REGEX MATCH "`(src/[^`]+)` \\| `([^`]+)`" found "${step}")
+  set(path ${CMAKE_MATCH_1})
+  set(function ${CMAKE_MATCH_2})
+  set(defined FALSE)
+  if(EXISTS ${SOURCE_ROOT}/${path})
+    file(STRINGS ${SOURCE_ROOT}/${path} lines REGEX "^[A-Za-z].*[ :*&]${function}\\(")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "{$" OR (path MATCHES "\\.cpp$" AND NOT line MATCHES ";$"))
+        set(defined TRUE)
+      endif()
+    endforeach()
+  endif()
+  if(NOT defined)
+    list(APPEND undefined "${function} in ${path}")
+  endif()
+endforeach()
+if(NOT steps)
+  message(FATAL_ERROR "docs/ARCHITECTURE.md has no table of the save's steps")
+endif()
+if(undefined)
+  list(JOIN undefined ", " undefined)
+  message(FATAL_ERROR "docs/ARCHITECTURE.md names functions that their files do not define: "
+                      "${undefined}")
 endif()

@@ -10,10 +10,10 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "files/fault_injection.h"
 #include "profile/profile.h"
 #include "profile/profile_path.h"
 #include "store/position_store.h"
+#include "support/fault_plan.h"
 #include "support/save_scenarios.h"
 #include "support/scratch_directory.h"
 #endif
@@ -126,7 +126,6 @@ TEST_F(VirtualStoreFiles, WithoutACopyTheOriginalIsReadAndSaved) {
     EXPECT_FALSE(fs::exists(copy_));
 }
 
-#ifdef MORVANE_FAULT_INJECTION
 // Wine grants every access to its files, so the refusal is the one Windows gives a standard user
 // who may not write the file itself (a folder that only refuses new files is saved in place).
 TEST_F(VirtualStoreFiles, AnOriginalRefusedForLackOfAccessIsSavedAsANewCopy) {
@@ -149,7 +148,6 @@ TEST_F(VirtualStoreFiles, ACopyThatCannotBeWrittenEitherIsNamedInTheReason) {
         << written.reason;
     EXPECT_EQ(ReadBytes(ide_ / "c5ee.ini"), kOriginal);
 }
-#endif
 
 TEST_F(VirtualStoreFiles, AReadOnlyOriginalIsNotRedirected) {
     SetFileAttributesW((ide_ / "c5ee.ini").c_str(), FILE_ATTRIBUTE_READONLY);

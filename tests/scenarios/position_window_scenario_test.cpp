@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/program_frame.h"
-#include "files/fault_injection.h"
 #include "platform/headless/headless_backend.h"
+#include "support/fault_plan.h"
 #include "support/sample_files.h"
 #include "support/scratch_directory.h"
 #include "support/user_texts.h"
@@ -183,7 +183,6 @@ TEST_F(PositionWindowScenario, AVanishedWorkingDirectoryReadsAsNothingAndRefuses
 }
 #endif
 
-#ifdef MORVANE_FAULT_INJECTION
 TEST_F(PositionWindowScenario, AFullDiskKeepsTheValuesAndSaveWorksOnceTheCauseIsGone) {
     Ide(kFour);
 #ifdef _WIN32
@@ -203,7 +202,6 @@ TEST_F(PositionWindowScenario, AFullDiskKeepsTheValuesAndSaveWorksOnceTheCauseIs
     EXPECT_EQ(person.dialogs[1].caption, text::Written().caption);
     EXPECT_EQ(IdeFile(), "[Fieldbox]\r\nxpos=77\r\nypos=20\r\nwidth=300\r\nheight=400\r\n");
 }
-#endif
 
 }  // namespace
 }  // namespace morvane

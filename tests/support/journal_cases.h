@@ -11,8 +11,10 @@ inline const std::string kOld = "[Fieldbox]\nxpos=1\n[Other]\na=b\n";
 inline const std::string kNew = "[Fieldbox]\nxpos=22\n[Other]\na=b\n";
 
 inline std::string Encoded(const files::SaveJournal& journal) {
-    const files::JournalBytes bytes = files::EncodeJournal(journal);
-    return bytes.head + std::string(bytes.oldTail) + bytes.trailer;
+    const files::JournalBytes encoded = files::EncodeJournal(journal);
+    std::string bytes;
+    for (const std::string_view piece : encoded.pieces()) bytes += piece;
+    return bytes;
 }
 
 }  // namespace morvane::testing

@@ -10,18 +10,16 @@
 #include <windows.h>
 #endif
 
-#include "files/fault_injection.h"
+#include "support/fault_plan.h"
 #include "support/save_scenarios.h"
 
 #ifdef _WIN32
-// Holds the file as a scanner does, sharing reading and writing but not deletion, or as a program
-// that shares nothing, and says so by creating `<file>.held`.
-int HoldFile(const char* file, int milliseconds, bool sharing) {
+// Holds the file with the sharing given, and says so by creating `<file>.held`.
+int HoldFile(const char* file, int milliseconds, DWORD sharing) {
     const std::string name(file);
     const std::wstring wide(name.begin(), name.end());
-    const HANDLE held =
-        CreateFileW(wide.c_str(), GENERIC_READ, sharing ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) return 3;
     std::ofstream(name + ".held").put('x');
     Sleep(static_cast<DWORD>(milliseconds));
@@ -43,11 +41,18 @@ int SaveForever(const char* started) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "loop") return SaveForever(argv[2]);
 #ifdef _WIN32
-    if (argc == 4 && std::string(argv[1]) == "hold") {
-        return HoldFile(argv[3], std::atoi(argv[2]), true);
-    }
-    if (argc == 4 && std::string(argv[1]) == "hold-unshared") {
-        return HoldFile(argv[3], std::atoi(argv[2]), false);
+    // As a scanner does, sharing reading and writing but not deletion; as a program that shares
+    // nothing; as an editor that shares everything.
+    const struct {
+        const char* how;
+        DWORD sharing;
+    } holds[] = {{"hold", FILE_SHARE_READ | FILE_SHARE_WRITE},
+                 {"hold-unshared", 0},
+                 {"hold-all", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}};
+    for (const auto& hold : holds) {
+        if (argc == 4 && std::string(argv[1]) == hold.how) {
+            return HoldFile(argv[3], std::atoi(argv[2]), hold.sharing);
+        }
     }
 #endif
     if (argc != 3) return 2;
@@ -55,6 +60,11 @@ int main(int argc, char** argv) {
     morvane::files::fault::KillAt(std::atoi(argv[1]));
     const std::string save = argv[2];
     if (save == "own") {
+        morvane::testing::SaveOwnSettings();
+    } else if (save == "cancelled") {
+        // A run that is cancelled: the values read, and the bookkeeping read and written back.
+        morvane::ToolboxPosition read;
+        morvane::PositionStore::Read(read);
         morvane::testing::SaveOwnSettings();
     } else {
         morvane::testing::ArrangeSave(save);

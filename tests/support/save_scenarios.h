@@ -9,9 +9,9 @@
 
 #include <string_view>
 
-#include "files/fault_injection.h"
 #include "framework/settings_manager.h"
 #include "store/position_store.h"
+#include "support/fault_plan.h"
 
 namespace morvane::testing {
 

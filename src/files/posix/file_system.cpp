@@ -41,8 +41,9 @@ fs::path XdgDirectory(const char* variable, const char* fallback) {
 
 NativePath WindowsDirectory() {
     const fs::path dir = XdgDirectory("XDG_CONFIG_HOME", ".config");
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    // Made for this user alone, as the folders of a user's settings are; one that exists is left
+    // as it is. A failure shows in the save that needs it.
+    posix::MakeDirectoriesDurably(dir, 0700);
     return dir.string();
 }
 

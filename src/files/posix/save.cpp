@@ -6,7 +6,6 @@
 #include <sys/xattr.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 #include "files/file_system.h"
@@ -23,23 +22,32 @@ using fault::Operation;
 using posix::Descriptor;
 using posix::SystemFailure;
 
-std::string RandomSuffix() {
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::minstd_rand random(std::random_device{}());
-    std::string suffix(6, 'a');
-    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
-    return suffix;
+// Takes a save's fixed name by `take` (0, or the errno value; EEXIST where the name is taken,
+// EAGAIN where it is to be tried again at once): a name that a crash left is removed, and one that
+// another running save holds is waited for, a while. The errno value, EEXIST when it stays taken.
+template <typename Take>
+int TakeName(const fs::path& name, Take take) {
+    const auto deadline = Now() + kJournalWait;
+    for (int attempt = 0;; ++attempt) {
+        const int error = take();
+        if (error == EAGAIN && attempt < 100) continue;
+        if (error != EEXIST) return error;
+        posix::RemoveWhereUnheld(name);
+        if (Now() >= deadline) return EEXIST;
+        if (attempt > 0) Pause(std::chrono::milliseconds(10));
+    }
 }
 
 // The temporary file of a replacement. Where the file system allows, it has no name until just
 // before the rename, so that a crash leaves nothing behind; otherwise it has one at once. Either
-// way it holds an exclusive lock while it lives, so that a later save can tell a leftover from a
-// file that another save is still writing.
+// way its name is the one of save_names.h, which a start looks up, and it holds an exclusive lock
+// while it lives, so that a start can tell a leftover from a file that another save still writes.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path& target)
-        : dir_(posix::DirectoryOf(target)), prefix_((dir_ / TemporaryPrefix(target.string()))) {
+        : dir_(posix::DirectoryOf(target)),
+          writing_(WritingTemporary(target.string()).utf8()),
+          complete_(CompleteTemporary(target.string()).utf8()) {
         if ((error_ = fault::Inject(Operation::CreateTemporary)) != 0) return;
         // Linking an unnamed file takes /proc; without it the file gets its name now.
         if (::access("/proc/self/fd", X_OK) == 0) {
@@ -49,25 +57,21 @@ public:
             ::flock(fd_.get(), LOCK_EX);
             return;
         }
-        // A named file is locked just after it is made, and in between another save's clean-up
-        // may take it for a leftover and remove its name. The clean-up only removes a name while
-        // it holds the file's lock, so once this lock is held the name either is still this file
-        // or is gone for good: in that case the file is made again.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            name_ = prefix_ + "XXXXXX";
-            fd_.Reset(::mkostemp(name_.data(), O_CLOEXEC));
-            if (!fd_.valid()) {
-                error_ = errno;
-                name_.clear();
-                return;
-            }
+        // A named file is locked just after it is made, and in between a start's clean-up may
+        // take it for a leftover and remove its name. The clean-up only removes a name while it
+        // holds the file's lock, so once this lock is held the name either is still this file or
+        // is gone for good: in that case the file is made again.
+        error_ = TakeName(writing_, [&] {
+            fd_.Reset(
+                ::open(writing_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!fd_.valid()) return errno;
             fault::Inject(Operation::LockTemporary);
             ::flock(fd_.get(), LOCK_EX);
-            if (StillNamed()) return;
+            if (StillNamed(writing_)) return 0;
             fd_.Close();
-        }
-        name_.clear();
-        error_ = EEXIST;
+            return EAGAIN;
+        });
+        if (error_ == 0) name_ = writing_;
     }
     ~TemporaryFile() {
         if (!name_.empty()) ::unlink(name_.c_str());
@@ -78,21 +82,19 @@ public:
     int fd() const { return fd_.get(); }
     int error() const { return error_; }
 
-    // Gives an unnamed file its temporary name, still locked: the errno value, or 0.
+    // Gives an unnamed file its name, still locked: the errno value, or 0.
     int Name() {
         return fault::Attempt(Operation::LinkTemporary, [&] {
-            if (!name_.empty()) return true;
+            if (!name_.empty()) return 0;
             const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-            for (int attempt = 0; attempt < 100; ++attempt) {
-                std::string name = prefix_ + RandomSuffix();
-                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
-                    0) {
-                    name_ = std::move(name);
-                    return true;
-                }
-                if (errno != EEXIST) return false;
-            }
-            return false;
+            const int error = TakeName(complete_, [&] {
+                return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, complete_.c_str(),
+                                AT_SYMLINK_FOLLOW) == 0
+                           ? 0
+                           : errno;
+            });
+            if (error == 0) name_ = complete_;
+            return error;
         });
     }
     // Renames the named file over `target`; a file that is to be new fails with EEXIST where
@@ -118,15 +120,16 @@ public:
     }
 
 private:
-    bool StillNamed() const {
+    bool StillNamed(const fs::path& name) const {
         struct stat held {};
         struct stat named {};
-        return ::fstat(fd_.get(), &held) == 0 && ::lstat(name_.c_str(), &named) == 0 &&
+        return ::fstat(fd_.get(), &held) == 0 && ::lstat(name.c_str(), &named) == 0 &&
                held.st_dev == named.st_dev && held.st_ino == named.st_ino;
     }
 
     fs::path dir_;
-    std::string prefix_;
+    fs::path writing_;
+    fs::path complete_;
     std::string name_;
     Descriptor fd_;
     int error_ = 0;
@@ -201,10 +204,9 @@ bool AsRead(const SaveBasis& basis, const struct stat* st) {
     return false;
 }
 
-// True when the file the text was made from has not changed since it was read: a mapping of it
-// is asked, and the save's own open file where that is the file read.
+// True when the file the text was made from has not changed since it was read: the save's own
+// open file is asked where that is the file read.
 bool SourceUnchanged(const SaveBasis& basis, const Existing* old) {
-    if (basis.source && basis.source->Rewritten(basis.stamp)) return false;
     if (!old || basis.expect != SaveBasis::Expect::SameFile) return true;
     struct stat st {};
     return ::fstat(old->fd.get(), &st) == 0 && posix::StampOf(st) == basis.stamp;
@@ -214,10 +216,14 @@ bool SourceUnchanged(const SaveBasis& basis, const Existing* old) {
 Replacement Replace(const fs::path& target, const Existing* old,
                     std::span<const std::string_view> pieces, const SaveBasis& basis) {
     TemporaryFile temp(target);
+    // A name that another save keeps taken: that save is under way.
+    const auto failure = [](int error) {
+        return error == EEXIST ? WriteResult::Failure(kSaveUnderWay) : SystemFailure(error);
+    };
     if (temp.fd() < 0) {
         const bool refused = temp.error() == EACCES || temp.error() == EPERM;
         if (old && refused) return UpdateInPlaceInstead();
-        return Replaced(SystemFailure(temp.error()));
+        return Replaced(failure(temp.error()));
     }
     mode_t mode = 0666;
     if (old) {
@@ -249,7 +255,7 @@ Replacement Replace(const fs::path& target, const Existing* old,
     if ((error = fault::Attempt(Operation::Flush, [&] { return ::fsync(temp.fd()) == 0; }))) {
         return Replaced(SystemFailure(error));
     }
-    if ((error = temp.Name())) return Replaced(SystemFailure(error));
+    if ((error = temp.Name())) return Replaced(failure(error));
     // The flush took long enough for another program to save meanwhile, by a rename of its own
     // over the name or by a write: a last look just before the rename keeps its file.
     if (old && (!posix::StillNamesFile(target, old->fd.get(), posix::StampOf(old->st)) ||
@@ -325,15 +331,11 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
     // A second link would keep the old bytes, and a directory that takes no new file leaves
     // nothing to rename; otherwise the replacement tells whether it can keep everything.
     if (old.st.st_nlink == 1 && dirTakesFiles) {
-        posix::RemoveStaleTemporaries(*target);
+        posix::RemoveTemporariesOf050(*target);
         Replacement replaced = Replace(*target, &old, pieces, basis);
         if (!replaced.updateInPlace) return replaced.result;
     }
-    // The pieces may view a mapping of this very file, as it was read.
-    const bool mapped =
-        basis.expect == SaveBasis::Expect::SameFile && basis.source && basis.source->mapped();
-    return posix::UpdateInPlace(*target, old.fd.get(), old.st, pieces,
-                                mapped ? basis.source->view() : std::string_view());
+    return posix::UpdateInPlace(*target, old.fd.get(), old.st, pieces);
 }
 
 }  // namespace morvane::files

@@ -16,10 +16,9 @@
 namespace morvane::files::posix {
 
 // Rewrites the open file `fd` (whose status is `st`) from its first changed byte on, after a
-// journal of the bytes it overwrites has been made durable. `mapped` is the read's mapping of this
-// very file, which pieces may view; empty where there is none.
+// journal of the bytes it overwrites has been made durable.
 WriteResult UpdateInPlace(const std::filesystem::path& target, int fd, const struct stat& st,
-                          std::span<const std::string_view> pieces, std::string_view mapped);
+                          std::span<const std::string_view> pieces);
 
 // Gives the open file its old bytes back as the journal holds them, flushed, and what the save's
 // writes took from it as far as the journal's `writer` could have set it; false when the bytes
@@ -34,7 +33,14 @@ void ReplayJournals(const std::filesystem::path& target);
 // text from the torn bytes and make them permanent. Empty when there is none.
 std::string WhyAJournalIsInTheWay(const std::filesystem::path& target, const struct stat& file);
 
-// Removes the temporary files of `target`'s saves that no running save holds.
+// Removes the temporary file at `leftover` where no running save holds it.
+void RemoveWhereUnheld(const std::filesystem::path& leftover);
+
+// Removes the temporary files of `target`'s saves that no running save holds, by their names.
 void RemoveStaleTemporaries(const std::filesystem::path& target);
+
+// Removes the temporary files that Morvane 0.5.0's saves of `target` left under names of their
+// own, which only a listing of the folder finds: a save's work, never a start's.
+void RemoveTemporariesOf050(const std::filesystem::path& target);
 
 }  // namespace morvane::files::posix

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -33,14 +34,16 @@ public:
 
     // The errno value of making the journal at `path` durable, name included, or 0. It is
     // readable by whom the file of `fileMode` is, whose recovery may have to replay it.
-    int Write(const fs::path& path, const JournalBytes& bytes, mode_t fileMode) {
+    int Write(const fs::path& path, const JournalBytes& bytes, int file, mode_t fileMode) {
         // Between its creation and the lock, a recovery may have taken the empty file for a torn
         // journal and removed it: then the name is free again, and is taken anew. Only a start
         // that keeps coming in between makes the save give up.
+        WaitPastTheChangeOf(file);
         int error = EAGAIN;
         for (int attempt = 0; error == EAGAIN && attempt < 8; ++attempt) {
             error = CreateLocked(path, fileMode);
         }
+        if (!error) error = DateAfterTheFile(file);
         if (error) return error;
         if ((error = WriteAt(fd_.get(), 0, bytes.pieces(), Operation::WriteJournal))) {
             return error;
@@ -49,7 +52,6 @@ public:
         return error ? error : FlushDirectory(DirectoryOf(path_));
     }
     void KeepForRecovery() { keep_ = true; }
-    int descriptor() const { return fd_.get(); }
     // Done with: the file holds one whole state. Left for the next start when it cannot go.
     void Remove() {
         keep_ = true;
@@ -82,6 +84,37 @@ private:
         return 0;
     }
 
+    // Makes the journal's time of last write later than the file's last change, so that whatever a
+    // crash leaves of the journal from now on proves the file untouched, until the file's first
+    // write moves its change time past it. A change within the clock's last tick is waited out.
+    // A journal made within a tick of the file's last change could carry that change's time: the
+    // clock is let pass it first, so that even the empty journal a crash may leave right after its
+    // creation is dated after the file.
+    static void WaitPastTheChangeOf(int file) {
+        struct stat st {};
+        if (::fstat(file, &st) != 0) return;
+        // The clock that the file system dates files by.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            if (std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec > StampOf(st).changed)
+                return;
+            Pause(std::chrono::milliseconds(1));
+        }
+    }
+
+    int DateAfterTheFile(int file) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            struct stat journal {};
+            struct stat changed {};
+            if (::fstat(fd_.get(), &journal) != 0 || ::fstat(file, &changed) != 0) return errno;
+            if (UntouchedByItsSave(StampOf(changed), StampOf(journal))) return 0;
+            Pause(std::chrono::milliseconds(1));
+            if (::futimens(fd_.get(), nullptr) != 0) return errno;
+        }
+        return ETIMEDOUT;
+    }
+
     // Removed while still locked, so that no recovery finds it unheld meanwhile.
     void Unlink() {
         if (fd_.valid()) ::unlink(path_.c_str());
@@ -105,145 +138,63 @@ bool TakenByAnother(const fs::path& path, const struct stat& file) {
 // files and the name is free of anything foreign. A file of more links, or one whose directory
 // takes no journal, has it in the state directory, named by the file's identity; failing that, a
 // file of more links still has it beside this name.
-int WriteJournal(JournalFile& journalFile, const fs::path& target, const struct stat& st,
+int WriteJournal(JournalFile& journalFile, const fs::path& target, int fd, const struct stat& st,
                  const SaveJournal& journal, const JournalBytes& bytes, std::string& why) {
     const fs::path beside = JournalBeside(target.string()).utf8();
     const bool besideTaken =
         !DirectoryTakesNewFiles(DirectoryOf(target)) || TakenByAnother(beside, st);
-    if (st.st_nlink == 1 && !besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
+    if (st.st_nlink == 1 && !besideTaken) return journalFile.Write(beside, bytes, fd, st.st_mode);
     const fs::path state = StateDirectory().utf8();
     // A journal in a directory whose own entry a power cut could take would be lost with it.
     if (const int error = MakeDirectoriesDurably(state, 0700)) {
-        if (!besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
+        if (!besideTaken) return journalFile.Write(beside, bytes, fd, st.st_mode);
         why = "Morvane's state directory, " + state.string() +
               ", where the journal of a save in place goes, cannot be made: " + ErrorText(error);
         return error;
     }
     const fs::path inState =
         JournalInStateDirectory(journal.volume, static_cast<std::uint64_t>(st.st_ino)).utf8();
-    const int error = journalFile.Write(inState, bytes, st.st_mode);
+    const int error = journalFile.Write(inState, bytes, fd, st.st_mode);
     if (error == EEXIST && TakenByAnother(inState, st)) {
         why = "the name that its journal needs, " + inState.string() +
               ", is taken by something that is not Morvane's";
     }
     // A state directory of another user's, as one made by a command run with sudo leaves it.
     if (error == EACCES || error == EPERM) {
-        if (!besideTaken) return journalFile.Write(beside, bytes, st.st_mode);
+        if (!besideTaken) return journalFile.Write(beside, bytes, fd, st.st_mode);
         why = "Morvane's state directory, " + state.string() +
               ", where the journal of a save in place goes, cannot be written: " + ErrorText(error);
     }
     return error;
 }
 
-// A stretch of the new tail: bytes at hand, or `length` bytes of the journal file from
-// `journalAt` on, where bytes that viewed the file's mapping past the offset are to come from once
-// the file is being overwritten.
-struct Stretch {
-    std::string_view bytes;
-    std::optional<std::uint64_t> journalAt;
-    std::uint64_t length = 0;
-};
-
-// The new tail with each stretch that views the file's mapping from the journal's offset on taken
-// from the old tail instead: from `oldTail` when it is the journal's own copy, else from the
-// journal file, whose old tail begins at `tailInJournal`. The stretches before the offset stay, as
-// the save leaves those bytes as they are. nullopt when a piece views the mapping past the file's
-// end: the file was cut since it was mapped.
-std::optional<std::vector<Stretch>> FromTheOldTail(std::span<const std::string_view> tail,
-                                                   const SaveJournal& journal,
-                                                   std::string_view mapped,
-                                                   std::uint64_t tailInJournal) {
-    std::vector<Stretch> stretches;
-    for (std::string_view piece : tail) {
-        const auto at = OffsetWithin(mapped, piece);
-        if (!at || *at + piece.size() <= journal.offset) {
-            stretches.push_back({piece, std::nullopt, piece.size()});
-            continue;
-        }
-        if (*at + piece.size() > journal.oldLength) return std::nullopt;
-        if (*at < journal.offset) {
-            const auto head = static_cast<std::size_t>(journal.offset - *at);
-            stretches.push_back({piece.substr(0, head), std::nullopt, head});
-            piece.remove_prefix(head);
-        }
-        const std::uint64_t from = std::max(*at, journal.offset) - journal.offset;
-        if (journal.oldTail.empty()) {
-            stretches.push_back({{}, tailInJournal + from, piece.size()});
-        } else {
-            const auto bytes = std::string_view(journal.oldTail).substr(from, piece.size());
-            stretches.push_back({bytes, std::nullopt, piece.size()});
-        }
-    }
-    return stretches;
-}
-
-// Gives `use` the stretches in chunks of at most 64 KiB, those of the journal read back from it;
-// the errno value of the first failure, or 0.
-template <typename Use>
-int ForEachChunk(std::span<const Stretch> stretches, int journal, Use use) {
-    std::string buffer;
-    for (const Stretch& stretch : stretches) {
-        for (std::uint64_t done = 0; done < stretch.length;) {
-            const auto n =
-                static_cast<std::size_t>(std::min<std::uint64_t>(stretch.length - done, 1 << 16));
-            std::string_view chunk;
-            if (!stretch.journalAt) {
-                chunk = stretch.bytes.substr(static_cast<std::size_t>(done), n);
-            } else if (ReadAt(journal, static_cast<off_t>(*stretch.journalAt + done), n, buffer)) {
-                chunk = buffer;
-            } else {
-                return errno;
-            }
-            if (const int error = use(chunk)) return error;
-            done += n;
-        }
-    }
-    return 0;
-}
-
 }  // namespace
 
 WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
-                          std::span<const std::string_view> pieces, std::string_view mapped) {
+                          std::span<const std::string_view> pieces) {
     SaveJournal journal;
     journal.target = JournalTarget(target.string());
     journal.volume = VolumeOf(fd, st);
     journal.fileId = static_cast<std::uint64_t>(st.st_ino);
     journal.oldLength = static_cast<std::uint64_t>(st.st_size);
     journal.newLength = TotalSize(pieces);
-    // Read, not mapped: a file that another writer cuts meanwhile reads short instead of faulting.
-    // Only pieces that view the read path's mapping of this file where they lie are not read: they
-    // are the file's bytes there, and its guard turns a cut into zeros, which the size or the last
-    // look before the overwrite shows later.
     std::string buffer;
     const ReadFileBytes read = [&](std::uint64_t offset,
                                    std::size_t length) -> std::optional<std::string_view> {
         if (!ReadAt(fd, static_cast<off_t>(offset), length, buffer)) return std::nullopt;
         return buffer;
     };
-    const FilesOwnBytes filesOwn = [&](std::string_view piece, std::uint64_t offset) {
-        return OffsetWithin(mapped, piece) == offset;
-    };
-    // The old tail is viewed where the read path mapped the file, else read: the journal is then
-    // written without a copy of it.
-    std::string_view oldTail;
     int error = fault::Attempt(Operation::ReadOldBytes, [&] {
-        const auto difference = FirstDifference(read, journal.oldLength, pieces, filesOwn);
+        const auto difference = FirstDifference(read, journal.oldLength, pieces);
         if (!difference) return false;
         journal.offset = difference->offset;
         journal.headDigest = difference->headDigest;
-        const std::uint64_t tailLength = journal.oldLength - journal.offset;
-        if (!mapped.empty()) {
-            oldTail = mapped.substr(static_cast<std::size_t>(journal.offset));
-            return true;
-        }
-        if (!ReadAt(fd, static_cast<off_t>(journal.offset), static_cast<std::size_t>(tailLength),
-                    journal.oldTail)) {
-            return false;
-        }
-        oldTail = journal.oldTail;
-        return true;
+        return ReadAt(fd, static_cast<off_t>(journal.offset),
+                      static_cast<std::size_t>(journal.oldLength - journal.offset),
+                      journal.oldTail);
     });
+    // A file cut since the save opened it is read again by the caller, who saves what remains.
+    if (error == kChangedWhileRead) return FileChangedFailure();
     if (error) return SystemFailure(error);
     if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {
         return WriteResult::Success();
@@ -266,19 +217,11 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
 
     JournalFile journalFile;
     std::string why;
-    const JournalBytes journalBytes = EncodeJournal(journal, oldTail);
-    // A cut while the journal's digest read the old tail in the mapping put zeros in place of
-    // what was cut: no journal is written of those. A cut after it fails the journal's write, and
-    // one made good again meanwhile, the last look before the overwrite.
-    struct stat now {};
-    if (oldTail.data() != journal.oldTail.data() &&
-        (::fstat(fd, &now) != 0 || now.st_size != st.st_size)) {
-        return FileChangedFailure();
-    }
+    const JournalBytes journalBytes = EncodeJournal(journal, tail);
     // A journal in the way may be one that a start holds for a moment, or one a save left as it
     // ended: put right and tried again; one that a running save holds is waited for, a while.
     const auto deadline = Now() + kJournalWait;
-    while ((error = WriteJournal(journalFile, target, st, journal, journalBytes, why)) &&
+    while ((error = WriteJournal(journalFile, target, fd, st, journal, journalBytes, why)) &&
            (error == EEXIST || error == EAGAIN) && why.empty() && Now() < deadline) {
         ReplayJournals(target);
         Pause(std::chrono::milliseconds(10));
@@ -288,46 +231,19 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
         return WriteResult::Failure(error == EEXIST || error == EAGAIN ? kSaveUnderWay
                                                                        : ErrorText(error));
     }
-    // The pieces may view the read path's mapping of this very file, whose bytes from the offset
-    // on are about to be overwritten: those are written from the old tail in the journal instead,
-    // so that no byte is read once it changed and the new tail needs no copy of its own.
-    const auto newTail = FromTheOldTail(tail, journal, mapped, journalBytes.head.size());
-    // Pieces viewed in a mapping read as zeros where another writer cut the file meanwhile: such a
-    // tail is not written, and the caller reads the file again. A cut before the tail's digest
-    // shows in the file's size; a cut or a write after it, in the digest of what is written.
-    Digest written;
-    if (!newTail || ::fstat(fd, &now) != 0 || now.st_size != st.st_size ||
-        ForEachChunk(*newTail, journalFile.descriptor(),
-                     [&](std::string_view chunk) {
-                         written.Add(chunk);
-                         return 0;
-                     }) != 0 ||
-        written.value() != journal.newTailDigest) {
-        return FileChangedFailure();
-    }
-    const off_t newLength = static_cast<off_t>(journal.newLength);
-    off_t at = static_cast<off_t>(journal.offset);
     // The journal's flush took long enough for another program to save meanwhile, by a rename of
     // its own over the name or by a write: a last look, before the file's first byte changes,
     // keeps its work.
     if (!StillNamesFile(target, fd, expected)) return FileChangedFailure();
-    error = ForEachChunk(*newTail, journalFile.descriptor(), [&](std::string_view chunk) {
-        const int failed = WriteAt(fd, at, std::span(&chunk, 1), Operation::WriteInPlace);
-        at += static_cast<off_t>(chunk.size());
-        return failed;
-    });
+    const off_t newLength = static_cast<off_t>(journal.newLength);
+    error = WriteAt(fd, static_cast<off_t>(journal.offset), tail, Operation::WriteInPlace);
     if (!error)
         error =
             fault::Attempt(Operation::Truncate, [&] { return ::ftruncate(fd, newLength) == 0; });
     if (!error) error = stripped.Restore(fd);
     if (!error) error = fault::Attempt(Operation::FlushInPlace, [&] { return ::fsync(fd) == 0; });
     if (error) {
-        // The old tail that the journal viewed in the mapping is now partly overwritten there.
-        const bool haveOldTail =
-            journal.oldTail.size() == oldTail.size() ||
-            ReadAt(journalFile.descriptor(), static_cast<off_t>(journalBytes.head.size()),
-                   oldTail.size(), journal.oldTail);
-        if (!haveOldTail || !PutBack(fd, journal)) journalFile.KeepForRecovery();
+        if (!PutBack(fd, journal)) journalFile.KeepForRecovery();
         stripped.Restore(fd);
         return SystemFailure(error);
     }

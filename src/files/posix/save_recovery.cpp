@@ -13,6 +13,7 @@
 #include "files/posix/save.h"
 #include "files/posix/system_file.h"
 #include "files/reasons.h"
+#include "files/running_save.h"
 #include "files/save_journal.h"
 #include "files/save_names.h"
 
@@ -74,8 +75,12 @@ StrippedByWrites TakenBySave(int fd, const struct stat& st, const SaveJournal& j
 bool Replay(const Descriptor& fd, const struct stat& st, const struct stat& journalSt,
             const std::string& bytes) {
     const DecodedJournal decoded = DecodeJournal(bytes);
-    // A torn journal was being written when the save stopped: the file was not touched yet.
-    if (decoded.state == JournalState::Incomplete) return true;
+    // One that does not decode goes where its save cannot have touched the file: a file changed
+    // last before it, or another file, born after it, that was given the same number.
+    if (decoded.state == JournalState::Incomplete) {
+        return fd.valid() && (UntouchedByItsSave(StampOf(st), StampOf(journalSt)) ||
+                              BornAfter(fd.get(), journalSt));
+    }
     // Another Morvane's, which only that Morvane can put right.
     if (decoded.state == JournalState::OtherFormat || !fd.valid()) return false;
     const SaveJournal* journal = &decoded.journal;
@@ -176,20 +181,46 @@ std::string WhyAJournalIsInTheWay(const fs::path& target, const struct stat& fil
         }
         std::string bytes;
         if (!ReadAt(fd.get(), 0, static_cast<std::size_t>(st.st_size), bytes)) continue;
-        if (const DecodedJournal decoded = DecodeJournal(bytes);
-            decoded.state == JournalState::OtherFormat) {
+        const DecodedJournal decoded = DecodeJournal(bytes);
+        if (decoded.state == JournalState::OtherFormat) {
             return OtherFormatJournalReason(name, decoded.formatLine);
+        }
+        // One that a running save holds is that save's, still being written.
+        if (decoded.state == JournalState::Incomplete &&
+            !UntouchedByItsSave(StampOf(file), StampOf(st)) &&
+            ::flock(fd.get(), LOCK_SH | LOCK_NB) == 0) {
+            return DamagedJournalReason(name);
         }
     }
     return {};
 }
 
+// A save holds its lock from the file's creation to its end, the name must still be the file
+// locked, and a save's file has no other link.
+void RemoveWhereUnheld(const fs::path& leftover) {
+    const Descriptor fd(::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat held {};
+    struct stat named {};
+    if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &held) == 0 &&
+        ::lstat(leftover.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev && S_ISREG(held.st_mode) && held.st_nlink == 1) {
+        ::unlink(leftover.c_str());
+    }
+}
+
 void RemoveStaleTemporaries(const fs::path& target) {
+    for (const NativePath& leftover :
+         {WritingTemporary(target.string()), CompleteTemporary(target.string())}) {
+        RemoveWhereUnheld(leftover.utf8());
+    }
+}
+
+void RemoveTemporariesOf050(const fs::path& target) {
     const fs::path dir = DirectoryOf(target);
     const std::string prefix = TemporaryPrefix(target.string());
     DIR* listing = ::opendir(dir.c_str());
     if (!listing) return;
-    // Exactly the names that mkostemp and a save's own suffix make: six letters or digits.
+    // Exactly the names that mkostemp and 0.5.0's own suffix make: six letters or digits.
     const auto madeBySave = [&](std::string_view name) {
         if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) return false;
         return std::all_of(
@@ -199,19 +230,7 @@ void RemoveStaleTemporaries(const fs::path& target) {
     };
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name(entry->d_name);
-        if (!madeBySave(name)) continue;
-        const fs::path leftover = dir / std::string(name);
-        Descriptor fd(::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat held {};
-        struct stat named {};
-        // A save still writing it holds its lock; the name must still be the file locked, and a
-        // save's file has no other link.
-        if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
-            ::fstat(fd.get(), &held) == 0 && ::lstat(leftover.c_str(), &named) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev && S_ISREG(held.st_mode) &&
-            held.st_nlink == 1) {
-            ::unlink(leftover.c_str());
-        }
+        if (madeBySave(name)) RemoveWhereUnheld(dir / std::string(name));
     }
     ::closedir(listing);
 }

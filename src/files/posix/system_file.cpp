@@ -76,16 +76,6 @@ bool StillNamesFile(const std::filesystem::path& path, int fd, const FileStamp& 
            StampOf(named) == expected && StampOf(held) == expected;
 }
 
-std::optional<std::uint64_t> OffsetWithin(std::string_view bytes, std::string_view piece) {
-    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const auto at = reinterpret_cast<std::uintptr_t>(piece.data());
-    if (bytes.empty() || piece.size() > bytes.size() || at < begin ||
-        at - begin > bytes.size() - piece.size()) {
-        return std::nullopt;
-    }
-    return at - begin;
-}
-
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;

@@ -64,9 +64,6 @@ int WriteAt(int fd, off_t offset, std::span<const std::string_view> pieces,
 // `length` bytes from `offset` on; false with errno set when they cannot all be read.
 bool ReadAt(int fd, off_t offset, std::size_t length, std::string& out);
 
-// Where `piece` starts within `bytes`, when all of it lies there; nullopt otherwise.
-std::optional<std::uint64_t> OffsetWithin(std::string_view bytes, std::string_view piece);
-
 // The file that `path` finally names once its symbolic links are followed, each only where the
 // kernel's protected-symlinks rule would let this user follow it; nullopt with the reason when a
 // link cannot or may not be followed.

@@ -42,9 +42,9 @@ bool IsDirectory(const std::wstring& path) {
 
 }  // namespace
 
-// A view of a mapping would buy little here: Windows refuses to cut a mapped file, and the IDE
-// saving while one is open would then fail. Plain reads leave the file free.
-FileRead ReadRegularFile(const NativePath& path, ReadMethod) {
+// Read into memory, never mapped: Windows refuses to cut a mapped file, and the IDE saving while
+// one is open would then fail.
+FileRead ReadRegularFile(const NativePath& path) {
     const std::wstring wide = win32::Wide(path.utf8());
     // A program that holds the file for a moment without sharing it is waited for, as a save does.
     win32::Handle file;

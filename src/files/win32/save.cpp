@@ -105,21 +105,26 @@ bool GiveIdentity(const std::wstring& path, HANDLE old, const win32::FileIdentit
 Replacement Replace(const NativePath& target, Handle* old, const win32::FileIdentity* identity,
                     std::span<const std::string_view> pieces, const FileStamp* asOpened = nullptr) {
     const std::wstring path = win32::Wide(target.utf8());
-    const std::string id = std::to_string(GetCurrentProcessId());
-    const std::wstring writing =
-        win32::Wide((target.parent() / (TemporaryPrefix(target) + WritingSuffix(id))).utf8());
+    const std::wstring writing = win32::Wide(WritingTemporary(target).utf8());
     Handle temp;
     DWORD error = fault::Attempt(Operation::CreateTemporary, [&] {
         // Shared for reading only: no other start can take it (its clean-up asks for deletion),
-        // and once it is renamed into place a read need not wait for its last flush.
-        temp.Reset(CreateFileW(
-            writing.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
-            FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
-        return temp.valid();
+        // and once it is renamed into place a read need not wait for its last flush. What a crash
+        // left under the name goes with it; another save that holds it is waited for, a while.
+        const auto deadline = Now() + kJournalWait;
+        for (;;) {
+            temp.Reset(CreateFileW(
+                writing.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
+                FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
+            const DWORD why = temp.valid() ? DWORD{0} : GetLastError();
+            if (why != ERROR_SHARING_VIOLATION || Now() >= deadline) return why;
+            Pause(std::chrono::milliseconds(10));
+        }
     });
     // A folder that refuses new files while the file itself may be written: common for a program
     // folder where only the settings file was made writable.
     if (error == ERROR_ACCESS_DENIED && old) return UpdateInPlaceInstead();
+    if (error == ERROR_SHARING_VIOLATION) return Replaced(WriteResult::Failure(kSaveUnderWay));
     if (error) return Replaced(SystemFailure(error));
     // Until the rename, the old file is whole where it is: the new one may always go.
     const auto giveUp = [&] {
@@ -152,10 +157,11 @@ Replacement Replace(const NativePath& target, Handle* old, const win32::FileIden
              fault::Attempt(Operation::Flush, [&] { return FlushFileBuffers(temp.get()) != 0; }))) {
         return fail(error);
     }
+    // Over what a crash left under the complete name, where the file was in its place for the
+    // start before this save to remove it.
     if ((error = fault::Attempt(Operation::LinkTemporary, [&] {
-             return win32::RenameHeld(
-                 temp.get(), target.parent() / (TemporaryPrefix(target) + CompleteSuffix(id)),
-                 false);
+             return Retrying(
+                 [&] { return win32::RenameHeld(temp.get(), CompleteTemporary(target), true); });
          }))) {
         return fail(error);
     }
@@ -194,7 +200,7 @@ Replacement Replace(const NativePath& target, Handle* old, const win32::FileIden
     if (error) return fail(error);
     // The new file is in place with its bytes flushed: neither a failed flush of its new name nor a
     // failed close makes the save undone.
-    fault::Attempt(Operation::FlushDirectory, [&] { return FlushFileBuffers(temp.get()) != 0; });
+    win32::FlushDirectory(target.parent());
     fault::Attempt(Operation::Close, [&] { return temp.Close(); });
     return Replaced(WriteResult::Success());
 }
@@ -225,7 +231,7 @@ WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> 
         return FileChangedFailure();
     }
     if (!exists) {
-        win32::RemoveStaleTemporaries(given);
+        win32::RemoveTemporariesOfEarlierVersions(given);
         return Replace(given, nullptr, nullptr, pieces).result;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return WriteResult::Failure(kNotARegularFile);
@@ -250,7 +256,8 @@ WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> 
     // A symbolic link or a junction on the way is followed: the file it leads to is saved under its
     // own name in its own folder, and the link stays a link.
     const NativePath target = win32::FinalPathOf(file.get()).value_or(given);
-    if (std::string why = win32::WhyAJournalIsInTheWay(target, *identity); !why.empty()) {
+    if (std::string why = win32::WhyAJournalIsInTheWay(target, file.get(), *identity);
+        !why.empty()) {
         return WriteResult::Failure(why);
     }
     // Replaced or rewritten by another program since it was read: the text made from what was
@@ -262,7 +269,7 @@ WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> 
     }
     // A second hard link would keep the old bytes if a new file took this name.
     if (identity->links == 1) {
-        win32::RemoveStaleTemporaries(target);
+        win32::RemoveTemporariesOfEarlierVersions(target);
         Replacement replaced = Replace(target, &file, &*identity, pieces, &*stamp);
         if (!replaced.updateInPlace) return replaced.result;
         // A replacement that gave way at its last step has let the file go: it is opened again,

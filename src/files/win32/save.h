@@ -27,13 +27,17 @@ bool PutBack(HANDLE file, const SaveJournal& journal);
 // Replays and removes the journals of `target` that a crash left.
 void ReplayJournals(const NativePath& target);
 
-// Why `target` (the file `file`) may not be saved: a journal that a crash left, which this
-// Morvane cannot replay and must not remove. Empty when there is none.
-std::string WhyAJournalIsInTheWay(const NativePath& target, const FileIdentity& file);
+// Why `target` (the file `file`, open as `held`) may not be saved: a journal that a crash left,
+// which this Morvane cannot replay and must not remove. Empty when there is none.
+std::string WhyAJournalIsInTheWay(const NativePath& target, HANDLE held, const FileIdentity& file);
 
 // Removes the temporary files of `target`'s saves that no running save holds open: called when
 // the file is in its place, which a replacement's rename never leaves empty.
 void RemoveStaleTemporaries(const NativePath& target);
+
+// The same, with what the saves of 0.4.0 and 0.5.0 left under names of their own, which only a
+// search of the folder finds: a save's work, never a start's.
+void RemoveTemporariesOfEarlierVersions(const NativePath& target);
 
 // What a start does with the temporary files that no running save holds: where `target` is there,
 // removes them; where it is missing, puts the newest complete one in its place (what a crash in the

@@ -27,22 +27,27 @@ public:
         file_.Close();
         DeleteFileW(path_.c_str());
     }
-    DWORD Write(const NativePath& journal, const JournalBytes& bytes) {
+    DWORD Write(const NativePath& journal, const JournalBytes& bytes, HANDLE file) {
         const std::wstring path = Wide(journal.utf8());
+        WaitPastTheChangeOf(file);
         DWORD error = fault::Attempt(Operation::CreateJournal, [&] {
             // Shared for reading only: a read that meets it reads the old bytes it holds, while
             // no recovery or clean-up, which would share its writing, can take it.
-            file_.Reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+            file_.Reset(CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
+                                    nullptr));
             return file_.valid();
         });
         if (error) return error;
         path_ = path;
-        error = WriteAt(file_.get(), 0, bytes.pieces(), Operation::WriteJournal);
+        error = DateAfter(file);
+        if (!error) error = WriteAt(file_.get(), 0, bytes.pieces(), Operation::WriteJournal);
         if (!error) {
             error = fault::Attempt(Operation::FlushJournal,
                                    [&] { return FlushFileBuffers(file_.get()) != 0; });
         }
+        // A journal whose name a power cut could take would be lost with it.
+        if (!error) error = FlushDirectory(journal.parent());
         // What was written of it goes at once: the save may try another place.
         if (error) {
             file_.Close();
@@ -52,6 +57,42 @@ public:
         return error;
     }
     void KeepForRecovery() { keep_ = true; }
+
+    // Makes the journal's time of last write later than the file's last change, so that whatever a
+    // crash leaves of the journal from now on proves the file untouched, until the file's first
+    // write moves its change time past it. A change within the clock's last tick is waited out.
+    // A journal made within a tick of the file's last change could carry that change's time: the
+    // clock is let pass it first, so that even the empty journal a crash may leave right after its
+    // creation is dated after the file.
+    static void WaitPastTheChangeOf(HANDLE file) {
+        // Hundreds of nanoseconds: a tick of the clock that Windows dates files by, and more than
+        // one of the coarse clock that Wine's Linux dates them by.
+        constexpr std::int64_t kTick = 160'000;
+        const auto changed = StampOf(file);
+        if (!changed) return;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            FILETIME now{};
+            GetSystemTimeAsFileTime(&now);
+            const auto at = static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) |
+                                                      now.dwLowDateTime);
+            if (at > changed->changed + kTick) return;
+            Pause(std::chrono::milliseconds(1));
+        }
+    }
+
+    DWORD DateAfter(HANDLE file) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const auto journal = StampOf(file_.get());
+            const auto changed = StampOf(file);
+            if (!journal || !changed) return GetLastError();
+            if (UntouchedByItsSave(*changed, *journal)) return 0;
+            Pause(std::chrono::milliseconds(1));
+            FILETIME now{};
+            GetSystemTimeAsFileTime(&now);
+            if (!SetFileTime(file_.get(), nullptr, nullptr, &now)) return GetLastError();
+        }
+        return ERROR_TIMEOUT;
+    }
     void Remove() {
         keep_ = true;
         file_.Close();
@@ -83,12 +124,16 @@ bool TakenByAnother(const NativePath& path) {
 // named by the file's identity; when that directory cannot take it, beside the file where
 // `besideAllowed` and nothing foreign holds the name. The error, with a reason where the error
 // alone would mislead.
-DWORD WriteJournal(JournalFile& journalFile, const NativePath& target, const FileIdentity& identity,
-                   bool besideAllowed, const JournalBytes& bytes, std::string& why) {
+DWORD WriteJournal(JournalFile& journalFile, const NativePath& target, HANDLE file,
+                   const FileIdentity& identity, bool besideAllowed, const JournalBytes& bytes,
+                   std::string& why) {
     const NativePath state = StateDirectory();
-    CreateDirectoryW(Wide(state.utf8()).c_str(), nullptr);
+    // A state directory just made is made durable in its parent, before a journal goes in it.
+    if (CreateDirectoryW(Wide(state.utf8()).c_str(), nullptr)) {
+        if (const DWORD error = FlushDirectory(state.parent())) return error;
+    }
     const DWORD error =
-        journalFile.Write(JournalInStateDirectory(identity.volume, identity.index), bytes);
+        journalFile.Write(JournalInStateDirectory(identity.volume, identity.index), bytes, file);
     if (error != ERROR_ACCESS_DENIED && error != ERROR_PATH_NOT_FOUND) return error;
     if (!besideAllowed) {
         why = "Morvane's state directory, " + state.utf8() +
@@ -101,7 +146,7 @@ DWORD WriteJournal(JournalFile& journalFile, const NativePath& target, const Fil
               ", is taken by something that is not Morvane's";
         return ERROR_FILE_EXISTS;
     }
-    return journalFile.Write(beside, bytes);
+    return journalFile.Write(beside, bytes, file);
 }
 
 }  // namespace
@@ -132,6 +177,8 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
         if (tail) journal.oldTail = std::string(*tail);
         return tail.has_value();
     });
+    // A file cut since the save opened it is read again by the caller, who saves what remains.
+    if (error == static_cast<DWORD>(kChangedWhileRead)) return FileChangedFailure();
     if (error) return SystemFailure(error);
     if (journal.offset == journal.newLength && journal.newLength == journal.oldLength) {
         return WriteResult::Success();
@@ -143,9 +190,9 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
     std::string why;
     // A journal in the way may be one that a save left as it ended: put right and tried again; one
     // that a running save holds is waited for, a while.
-    const JournalBytes bytes = EncodeJournal(journal);
+    const JournalBytes bytes = EncodeJournal(journal, tail);
     const auto deadline = Now() + kJournalWait;
-    while ((error = WriteJournal(journalFile, target, identity, journalBeside, bytes, why)) ==
+    while ((error = WriteJournal(journalFile, target, file, identity, journalBeside, bytes, why)) ==
                ERROR_FILE_EXISTS &&
            why.empty() && Now() < deadline) {
         ReplayJournals(target);

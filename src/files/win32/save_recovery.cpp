@@ -2,11 +2,14 @@
 #include <windows.h>
 
 #include <exception>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/file_system.h"
 #include "files/reasons.h"
+#include "files/running_save.h"
 #include "files/save_journal.h"
 #include "files/save_names.h"
 #include "files/win32/save.h"
@@ -15,13 +18,18 @@
 namespace morvane::files::win32 {
 namespace {
 
-// Puts the file right by one journal; true when the journal has done its work and may go. The
-// journal is about the file it names by identity, whatever path its save took to reach it:
-// `file` is the file as this start reached it, invalid when there is none.
-bool Replay(HANDLE file, const std::optional<FileIdentity>& identity, const std::string& bytes) {
+// Puts the file right by one journal, last written at `written`; true when the journal has done its
+// work and may go. The journal is about the file it names by identity, whatever path its save took
+// to reach it: `file` is the file as this start reached it, invalid when there is none.
+bool Replay(HANDLE file, const std::optional<FileIdentity>& identity, const std::string& bytes,
+            const FileStamp& written) {
     const DecodedJournal decoded = DecodeJournal(bytes);
-    // Torn while written: the file was not touched yet.
-    if (decoded.state == JournalState::Incomplete) return true;
+    // One that does not decode goes where its save cannot have touched the file. (Another file
+    // never takes its index: NTFS gives a reused record another sequence number.)
+    if (decoded.state == JournalState::Incomplete) {
+        const auto stamp = identity ? StampOf(file) : std::nullopt;
+        return stamp && UntouchedByItsSave(*stamp, written);
+    }
     // Another Morvane's, which only that Morvane can put right.
     if (decoded.state == JournalState::OtherFormat || !identity) return false;
     const SaveJournal* journal = &decoded.journal;
@@ -46,6 +54,7 @@ struct FoundJournal {
     bool held = false;
     bool oversized = false;  // larger than any journal that Morvane writes: not read
     std::string bytes;
+    FileStamp stamp;
 };
 std::optional<FoundJournal> FindJournal(const NativePath& path) {
     const std::wstring wide = Wide(path.utf8());
@@ -66,6 +75,9 @@ std::optional<FoundJournal> FindJournal(const NativePath& path) {
         (identity->attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
         return std::nullopt;
     }
+    const auto stamp = StampOf(file.get());
+    if (!stamp) return std::nullopt;
+    found.stamp = *stamp;
     found.oversized = identity->size > kMaxJournalBytes;
     if (!found.oversized &&
         !ReadAt(file.get(), 0, static_cast<std::size_t>(identity->size), found.bytes)) {
@@ -102,7 +114,8 @@ void ReplayJournals(const NativePath& path) {
             if (file.valid()) identity = IdentityOf(file.get());
         }
         // The journal beside a file that is gone has nothing left to put back.
-        if (openError == ERROR_FILE_NOT_FOUND || Replay(file.get(), identity, found->bytes)) {
+        if (openError == ERROR_FILE_NOT_FOUND ||
+            Replay(file.get(), identity, found->bytes, found->stamp)) {
             DeleteFileW(Wide(journal.utf8()).c_str());
         }
     }
@@ -114,14 +127,19 @@ bool PutBack(HANDLE file, const SaveJournal& journal) {
            SetLength(file, journal.oldLength) && FlushFileBuffers(file);
 }
 
-std::string WhyAJournalIsInTheWay(const NativePath& target, const FileIdentity& file) {
+std::string WhyAJournalIsInTheWay(const NativePath& target, HANDLE held, const FileIdentity& file) {
     for (const NativePath& journal : JournalPlaces(target, file.volume, file.index)) {
         const auto found = FindJournal(journal);
         if (!found || found->held) continue;
         if (found->oversized) return OversizedJournalReason(journal);
-        if (const DecodedJournal decoded = DecodeJournal(found->bytes);
-            decoded.state == JournalState::OtherFormat) {
+        const DecodedJournal decoded = DecodeJournal(found->bytes);
+        if (decoded.state == JournalState::OtherFormat) {
             return OtherFormatJournalReason(journal, decoded.formatLine);
+        }
+        const auto stamp = StampOf(held);
+        if (decoded.state == JournalState::Incomplete &&
+            (!stamp || !UntouchedByItsSave(*stamp, found->stamp))) {
+            return DamagedJournalReason(journal);
         }
     }
     return {};
@@ -129,15 +147,39 @@ std::string WhyAJournalIsInTheWay(const NativePath& target, const FileIdentity& 
 
 namespace {
 
-// The temporary files of `target`'s saves that no running save holds (a save holds its own without
-// sharing from creation to end), each opened for removal, with what its name says it is.
+// A temporary file of `target`'s saves that no running save holds (a save holds its own without
+// sharing from creation to end), opened for removal, with what its name says it is.
 struct Leftover {
     Handle file;
     NativePath path;
     TemporaryKind kind;
     FILETIME written{};
 };
-std::vector<Leftover> Leftovers(const NativePath& target) {
+std::optional<Leftover> Unheld(const NativePath& path, TemporaryKind kind) {
+    Handle file(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const auto identity = file.valid() ? IdentityOf(file.get()) : std::nullopt;
+    FILETIME written{};
+    if (!identity || identity->links != 1 ||
+        (identity->attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        !GetFileTime(file.get(), nullptr, nullptr, &written)) {
+        return std::nullopt;
+    }
+    return Leftover{std::move(file), path, kind, written};
+}
+
+// The leftovers under the names that this version's saves give them, looked up by name.
+std::vector<Leftover> NamedLeftovers(const NativePath& target) {
+    std::vector<Leftover> leftovers;
+    for (auto& [path, kind] : {std::pair(WritingTemporary(target), TemporaryKind::Writing),
+                               std::pair(CompleteTemporary(target), TemporaryKind::Complete)}) {
+        if (auto leftover = Unheld(path, kind)) leftovers.push_back(std::move(*leftover));
+    }
+    return leftovers;
+}
+
+// Every leftover, under the names of 0.4.0 and 0.5.0 too, which only a search of the folder finds.
+std::vector<Leftover> AllLeftovers(const NativePath& target) {
     std::vector<Leftover> leftovers;
     const NativePath folder = target.parent();
     const std::string prefix = TemporaryPrefix(target);
@@ -147,16 +189,10 @@ std::vector<Leftover> Leftovers(const NativePath& target) {
     do {
         const NativePath name = FromWide(found.cFileName);
         const TemporaryKind kind = KindOfTemporary(name.utf8(), prefix);
-        if (kind == TemporaryKind::Other ||
-            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-            continue;
+        if (kind == TemporaryKind::Other) continue;
+        if (auto leftover = Unheld(folder / name.utf8(), kind)) {
+            leftovers.push_back(std::move(*leftover));
         }
-        const NativePath path = folder / name.utf8();
-        Handle file(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ | DELETE, 0, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        const auto identity = file.valid() ? IdentityOf(file.get()) : std::nullopt;
-        if (!identity || identity->links != 1) continue;
-        leftovers.push_back({std::move(file), path, kind, found.ftLastWriteTime});
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return leftovers;
@@ -166,7 +202,11 @@ std::vector<Leftover> Leftovers(const NativePath& target) {
 
 void RemoveStaleTemporaries(const NativePath& target) {
     // The file is in its place: every leftover is a save given up or superseded.
-    for (Leftover& leftover : Leftovers(target)) RemoveWhenClosed(leftover.file.get());
+    for (Leftover& leftover : NamedLeftovers(target)) RemoveWhenClosed(leftover.file.get());
+}
+
+void RemoveTemporariesOfEarlierVersions(const NativePath& target) {
+    for (Leftover& leftover : AllLeftovers(target)) RemoveWhenClosed(leftover.file.get());
 }
 
 void PutRightTemporaries(const NativePath& target) {
@@ -175,7 +215,8 @@ void PutRightTemporaries(const NativePath& target) {
         return RemoveStaleTemporaries(target);
     // Only a file that is not there is missing: one that cannot be reached keeps every leftover.
     if (GetLastError() != ERROR_FILE_NOT_FOUND) return;
-    std::vector<Leftover> leftovers = Leftovers(target);
+    // A file that is missing is rare enough to search its folder for what any version left.
+    std::vector<Leftover> leftovers = AllLeftovers(target);
     Leftover* newest = nullptr;
     for (Leftover& leftover : leftovers) {
         if (leftover.kind == TemporaryKind::Complete &&

@@ -168,6 +168,23 @@ bool SetLength(HANDLE file, std::uint64_t length) {
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
+DWORD FlushDirectory(const NativePath& folder) {
+    if (const int injected = fault::Inject(fault::Operation::FlushDirectory)) {
+        return static_cast<DWORD>(injected);
+    }
+    // The flush asks for the right to add to the folder, which one that just took a name gives.
+    const Handle handle(CreateFileW(Wide(folder.utf8()).c_str(), FILE_ADD_FILE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid()) return GetLastError();
+    if (FlushFileBuffers(handle.get())) return 0;
+    const DWORD error = GetLastError();
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+                   error == ERROR_INVALID_PARAMETER || error == ERROR_WRITE_PROTECT
+               ? 0
+               : error;
+}
+
 bool ReadAt(HANDLE file, std::uint64_t offset, std::size_t length, std::string& out) {
     out.resize(length);
     std::size_t filled = 0;

@@ -82,6 +82,11 @@ DWORD WriteAt(HANDLE file, std::uint64_t offset, std::span<const std::string_vie
 // Sets the file's length, cutting or extending it.
 bool SetLength(HANDLE file, std::uint64_t length);
 
+// Makes the entries of the folder durable, as a file's flush makes its bytes: a name just made
+// there survives a power cut. A file system that keeps no such order of its own (it refuses the
+// flush of a folder) asks nothing more. The error, or 0.
+DWORD FlushDirectory(const NativePath& folder);
+
 // `length` bytes from `offset` on; false when they cannot all be read.
 bool ReadAt(HANDLE file, std::uint64_t offset, std::size_t length, std::string& out);
 

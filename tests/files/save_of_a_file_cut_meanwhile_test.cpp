@@ -1,5 +1,5 @@
-// A mapped file that another program cuts or rewrites while the save copies its bytes is read
-// again and saved whole.
+// A large file that another program cuts or rewrites while the save copies its bytes is read again
+// and saved whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "files/fault_injection.h"
 #include "files/file_system.h"
 #include "files/posix/system_file.h"
 #include "profile/profile.h"
+#include "support/fault_plan.h"
 #include "support/scratch_directory.h"
 
 namespace morvane {
@@ -32,8 +32,8 @@ using testing::ListDirectory;
 using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
-// A file big enough to be mapped when it is read, its [Fieldbox] section first.
-std::string MappedIdeFile() {
+// A file of a megabyte, its [Fieldbox] section first.
+std::string LargeIdeFile() {
     std::string text = "[Fieldbox]\r\nxpos=1\r\n[Editor]\r\n";
     for (int i = 0; text.size() < (std::size_t{1} << 20); ++i) {
         text += "Key" + std::to_string(i) + "=C:\\CLARION5\\LIBSRC\\value\r\n";
@@ -41,7 +41,7 @@ std::string MappedIdeFile() {
     return text;
 }
 
-// What saving xpos=5 makes of `text`, which begins with MappedIdeFile's section.
+// What saving xpos=5 makes of `text`, which begins with LargeIdeFile's section.
 std::string WithXpos5(std::string text) {
     if (text.starts_with("[Fieldbox]\r\nxpos=1")) return text.replace(17, 1, "5");
     return text.empty() ? "[Fieldbox]\r\nxpos=5\r\n" : text;
@@ -55,8 +55,8 @@ WriteResult SaveXpos5() {
 // Another program cuts or rewrites the file while the save copies its bytes, after `chunks` 64 KiB
 // chunks: the copy comes up short or is not what was read, and the save reads the file again
 // instead of writing zeros or a mixture.
-TEST(SaveOfAMappedFile, AFileCutOrRewrittenWhileItIsCopiedIsReadAgainAndSavedWhole) {
-    const std::string old = MappedIdeFile();
+TEST(SaveOfAFileCutMeanwhile, AFileCutOrRewrittenWhileItIsCopiedIsReadAgainAndSavedWhole) {
+    const std::string old = LargeIdeFile();
     const std::string longer = old + "[More]\r\nkey=value\r\n";
     // As an editor saving in place does: cut to a size, or rewritten whole.
     const struct {

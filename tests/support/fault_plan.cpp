@@ -1,5 +1,5 @@
-// The fault plan of a test build: failing operations, one failure of each, and a kill point.
-#include "files/fault_injection.h"
+// The fault plan of the tests: failing operations, one failure of each, and a kill point.
+#include "support/fault_plan.h"
 
 #include <algorithm>
 #include <csignal>
@@ -24,26 +24,7 @@ Plan& CurrentPlan() {
     return plan;
 }
 
-}  // namespace
-
-void FailNext(Operation operation, int error) {
-    auto& failing = CurrentPlan().failing;
-    std::erase_if(failing, [&](const auto& planned) { return planned.first == operation; });
-    failing.emplace_back(operation, error);
-}
-
-void KillAt(int n) { CurrentPlan().killAt = n; }
-
-void RunBefore(Operation operation, std::function<void()> action) {
-    CurrentPlan().hooked = operation;
-    CurrentPlan().action = std::move(action);
-}
-
-void Reset() { CurrentPlan() = Plan{}; }
-
-int Count() { return CurrentPlan().count; }
-
-int Inject(Operation operation) {
+int Planned(Operation operation) {
     Plan& plan = CurrentPlan();
     if (++plan.count == plan.killAt) {
 #ifdef SIGKILL
@@ -63,5 +44,30 @@ int Inject(Operation operation) {
     plan.failing.erase(planned);
     return error;
 }
+
+// The plan, once a test has one, is what every operation asks.
+Plan& PlanInForce() {
+    hook = Planned;
+    return CurrentPlan();
+}
+
+}  // namespace
+
+void FailNext(Operation operation, int error) {
+    auto& failing = PlanInForce().failing;
+    std::erase_if(failing, [&](const auto& planned) { return planned.first == operation; });
+    failing.emplace_back(operation, error);
+}
+
+void KillAt(int n) { PlanInForce().killAt = n; }
+
+void RunBefore(Operation operation, std::function<void()> action) {
+    PlanInForce().hooked = operation;
+    CurrentPlan().action = std::move(action);
+}
+
+void Reset() { PlanInForce() = Plan{}; }
+
+int Count() { return CurrentPlan().count; }
 
 }  // namespace morvane::files::fault
