@@ -36,6 +36,10 @@ TEST(QtKeyTranslation, KeysComeWithTheirModifiersAndChordsAsTheirKey) {
          C(U'v', {.shift = true, .control = true})},
         {"Ctrl+Alt as Windows' AltGr: the composed character", Qt::Key_Q, ctrl | alt, "@",
          C(U'@', kAltGr)},
+        // X gives Ctrl+Alt with a letter or a digit the Ctrl chord's control character, where
+        // Windows' AltGr rule types (digit) or refuses with the beep (letter).
+        {"Ctrl+Alt+3 as X types it", Qt::Key_3, ctrl | alt, "\x1b", C(U'3', kAltGr)},
+        {"Ctrl+Alt+A as X types it", Qt::Key_A, ctrl | alt, "\x01", C(U'a', kAltGr)},
         {"Linux's AltGr, which holds neither", Qt::Key_At, Qt::GroupSwitchModifier, "@", C(U'@')},
         {"Ctrl+F5, a key that types nothing", Qt::Key_F5, ctrl, "", std::nullopt},
         {"Alt on its own", Qt::Key_Alt, alt, "", std::nullopt},
