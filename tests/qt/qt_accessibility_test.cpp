@@ -219,6 +219,31 @@ TEST_F(QtAccessibility, TheTextInterfaceReadsTheFieldsTextCaretAndSelection) {
     RunMain();
 }
 
+// A key that only moves the caret or the selection is heard as that, not as a change of the text
+// that a screen reader would read out again.
+TEST_F(QtAccessibility, MovingTheCaretOrTheSelectionIsNoChangeOfTheText) {
+    WriteBytes("c5ee.ini", testing::kFourValues);
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } moves[] = {
+        {"Home", Qt::Key_Home, Qt::NoModifier},        {"Right", Qt::Key_Right, Qt::NoModifier},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier}, {"End", Qt::Key_End, Qt::NoModifier},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier},
+    };
+    person.then([&] {
+        qt::SpinField* field = Field(control::kXpos);
+        for (const auto& move : moves) {
+            Ear ear;
+            Key(move.key, move.modifiers);
+            EXPECT_FALSE(HeardTextChange(ear, field)) << move.what;
+        }
+        Key(Qt::Key_Escape);
+    });
+    RunMain();
+}
+
 // Each prompt and its field name each other.
 TEST_F(QtAccessibility, EachPromptAndItsFieldNameEachOther) {
     WriteBytes("c5ee.ini", testing::kFourValues);
