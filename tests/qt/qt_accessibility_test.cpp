@@ -22,6 +22,7 @@
 #include "qt/qt_person.h"
 #include "support/sample_files.h"
 #include "support/scratch_directory.h"
+#include "support/user_texts.h"
 #include "toolkit/geometry.h"
 #include "ui/position_procedure.h"
 #include "ui/position_window.h"
@@ -30,6 +31,7 @@ namespace morvane {
 namespace {
 
 namespace control = position_control;
+namespace text = testing::user_text;
 using testing::WriteBytes;
 
 // One accessibility event as assistive technology receives it.
@@ -306,7 +308,7 @@ TEST_F(QtAccessibility, ButtonsAreFocusableHearTheFocusAndPress) {
         QWidget* cancel = backend.control(control::kCancel);
         QAccessibleInterface* button = Accessible(cancel);
         EXPECT_EQ(button->role(), QAccessible::Button);
-        EXPECT_EQ(button->text(QAccessible::Name), "Cancel");
+        EXPECT_EQ(button->text(QAccessible::Name).toStdString(), text::TextOf(control::kCancel));
         EXPECT_TRUE(button->state().focusable);
         EXPECT_FALSE(button->state().focused);
         Ear ear;
@@ -332,10 +334,8 @@ TEST_F(QtAccessibility, MessagesAreAlertsWithTheirText) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return ear->heard(QAccessible::Alert, message); }));
         QAccessibleInterface* alert = Accessible(message);
         EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
-        EXPECT_EQ(alert->text(QAccessible::Name), "Morvane - No values retrieved");
-        EXPECT_EQ(alert->text(QAccessible::Description),
-                  message->findChild<QLabel*>("text")->text());
-        EXPECT_FALSE(alert->text(QAccessible::Description).isEmpty());
+        EXPECT_EQ(alert->text(QAccessible::Name).toStdString(), text::NoValues().caption);
+        EXPECT_EQ(alert->text(QAccessible::Description).toStdString(), text::NoValues().text);
         QTest::keyClick(message, Qt::Key_Return);
     });
     ear = std::make_unique<Ear>();
