@@ -38,7 +38,7 @@ using testing::WriteBytes;
 struct Heard {
     QAccessible::Event type;
     QObject* object;
-    QVariant value;  // of a value change
+    QVariant value;  // of a value change, or the caret's position after a caret move
 };
 
 // Every accessibility event raised while it lives, as if a screen reader were listening.
@@ -70,6 +70,15 @@ public:
         }
         return value;
     }
+    // Where each caret move put the caret, in order.
+    std::vector<int> caretMoves(QObject* object) const {
+        std::vector<int> positions;
+        for (const Heard& h : events) {
+            if (h.type == QAccessible::TextCaretMoved && h.object == object)
+                positions.push_back(h.value.toInt());
+        }
+        return positions;
+    }
     std::vector<Heard> events;
 
 private:
@@ -83,6 +92,9 @@ private:
         QVariant value;
         if (event->type() == QAccessible::ValueChanged) {
             value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
+        }
+        if (event->type() == QAccessible::TextCaretMoved) {
+            value = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
         }
         heard_->push_back({event->type(), event->object(), value});
     }
@@ -229,10 +241,13 @@ TEST_F(QtAccessibility, MovingTheCaretOrTheSelectionIsNoChangeOfTheText) {
         const char* what;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
+        bool caretMoves;  // from where the key before left it, as no selection changes
     } moves[] = {
-        {"Home", Qt::Key_Home, Qt::NoModifier},        {"Right", Qt::Key_Right, Qt::NoModifier},
-        {"Shift+End", Qt::Key_End, Qt::ShiftModifier}, {"End", Qt::Key_End, Qt::NoModifier},
-        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier},
+        {"Home", Qt::Key_Home, Qt::NoModifier, true},
+        {"Right", Qt::Key_Right, Qt::NoModifier, true},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier, false},
+        {"End", Qt::Key_End, Qt::NoModifier, false},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, false},
     };
     person.then([&] {
         qt::SpinField* field = Field(control::kXpos);
@@ -240,6 +255,13 @@ TEST_F(QtAccessibility, MovingTheCaretOrTheSelectionIsNoChangeOfTheText) {
             Ear ear;
             Key(move.key, move.modifiers);
             EXPECT_FALSE(HeardTextChange(ear, field)) << move.what;
+            // Heard once, where the caret is, and not first at the end of the text.
+            const std::vector<int> heard = ear.caretMoves(field);
+            if (move.caretMoves) {
+                EXPECT_EQ(heard, std::vector<int>{field->cursorPosition()}) << move.what;
+            } else {
+                EXPECT_TRUE(heard.empty()) << move.what;
+            }
         }
         Key(Qt::Key_Escape);
     });

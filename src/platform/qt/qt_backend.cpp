@@ -173,7 +173,10 @@ void QtBackend::setControlText(int number, std::string_view text, Selection sele
     auto* field = dynamic_cast<SpinField*>(control(number));
     if (!field) return;
     const QString before = field->text();
-    field->setText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    const QString after = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    // setText is heard as the text removed and inserted again, with the caret at its end: only a
+    // new text is set, so that a key that moves the caret is heard as the caret's move alone.
+    if (after != before) field->setText(after);
     if (selection.empty()) {
         field->setCursorPosition(selection.caret);
     } else {
