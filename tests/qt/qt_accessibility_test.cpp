@@ -20,6 +20,7 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_widgets.h"
 #include "qt/qt_person.h"
+#include "support/observed_backend.h"
 #include "support/sample_files.h"
 #include "support/scratch_directory.h"
 #include "support/user_texts.h"
@@ -128,7 +129,7 @@ protected:
     }
 
     testing::ScratchDirectory dir;
-    qt::QtBackend backend;
+    testing::ObservedBackend<qt::QtBackend> backend;
     testing::QtPerson person{testing::OnTheScreen(backend)};
 };
 
@@ -268,6 +269,62 @@ TEST_F(QtAccessibility, MovingTheCaretOrTheSelectionIsNoChangeOfTheText) {
     RunMain();
 }
 
+// What assistive technology sets goes through the core as the person's own input: a value as a
+// paste over the number, refused with the beep where the field cannot hold it, and stored as typed;
+// the caret as a click and a selection as a drag.
+TEST_F(QtAccessibility, AValueCaretOrSelectionSetFromOutsideIsTheCoresInput) {
+    WriteBytes("c5ee.ini", testing::kFourValues);
+    person.then([&] {
+        qt::SpinField* ypos = Field(control::kYpos);
+        QAccessibleInterface* field = Accessible(ypos);
+        QAccessibleValueInterface* value = field->valueInterface();
+        QAccessibleTextInterface* text = field->textInterface();
+        Ear ear;
+        value->setCurrentValue(42);
+        EXPECT_EQ(value->currentValue().toLongLong(), 42);
+        EXPECT_EQ(ear.lastValue(ypos).toLongLong(), 42);
+        EXPECT_EQ(Focused(), ypos) << "the field set has the focus, as after a paste";
+        EXPECT_EQ(backend.beeps, 0);
+        const struct {
+            QVariant requested;
+            qlonglong shown;
+            int beeps;
+        } values[] = {
+            {QVariant(3000000000.0), 42, 1},
+            {QVariant(-2147483649LL), 42, 2},
+            {QVariant(12.9), 12, 2},
+            {QVariant(-2147483648LL), -2147483648LL, 2},
+            {QVariant(QString("640")), 640, 2},
+        };
+        for (const auto& v : values) {
+            value->setCurrentValue(v.requested);
+            EXPECT_EQ(value->currentValue().toLongLong(), v.shown)
+                << v.requested.toString().toStdString();
+            EXPECT_EQ(backend.beeps, v.beeps) << v.requested.toString().toStdString();
+        }
+        const int count = text->characterCount();
+        text->setCursorPosition(count - 1);
+        EXPECT_EQ(text->cursorPosition(), count - 1);
+        EXPECT_EQ(ypos->cursorPosition(), count - 1);
+        EXPECT_EQ(text->selectionCount(), 0);
+        text->setSelection(0, count - 2, count);
+        ASSERT_EQ(text->selectionCount(), 1);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        EXPECT_EQ(start, count - 2);
+        EXPECT_EQ(end, count);
+        EXPECT_EQ(ypos->selectedText(), "40");
+        text->removeSelection(0);
+        EXPECT_EQ(text->selectionCount(), 0);
+        QTest::mouseClick(backend.control(control::kSave), Qt::LeftButton);
+    });
+    person.then([&] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+    RunMain();
+    EXPECT_EQ(testing::ReadBytes("c5ee.ini"),
+              "[Fieldbox]\r\nxpos=10\r\nypos=640\r\nwidth=300\r\nheight=400\r\n");
+}
+
 // Each prompt and its field name each other.
 TEST_F(QtAccessibility, EachPromptAndItsFieldNameEachOther) {
     WriteBytes("c5ee.ini", testing::kFourValues);
@@ -313,9 +370,6 @@ TEST_F(QtAccessibility, IncreaseAndDecreaseStepAsTheArrowsDo) {
             field->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
             field->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
             EXPECT_EQ(field->valueInterface()->currentValue().toLongLong(), 299);
-            field->valueInterface()->setCurrentValue(5);
-            EXPECT_EQ(field->valueInterface()->currentValue().toLongLong(), 299)
-                << "a value set from outside is not taken";
             Key(Qt::Key_Escape);
         },
         800);

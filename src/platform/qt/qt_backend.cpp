@@ -95,15 +95,8 @@ void QtBackend::createWindow(const NativeWindow& native) {
                 break;
             }
             case ControlKind::SpinBox: {
-                const int number = c.number;
-                auto* field = new SpinField(
-                    w, c.layout, c.justify,
-                    [this, number](int direction) {
-                        if (sink_) sink_->arrowPressed(number, direction);
-                    },
-                    [this] {
-                        if (sink_) sink_->arrowReleased();
-                    });
+                auto* field =
+                    new SpinField(w, c.number, c.layout, c.justify, [this] { return sink_; });
                 field->setText(QString::fromStdString(c.text));
                 field->setAccessibleName(QString::fromStdString(c.accessibleName));
                 // The prompt and the field name each other to assistive technology.
