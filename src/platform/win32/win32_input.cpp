@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/win32/win32_key_translation.h"
+#include "platform/win32/win32_text.h"
 #include "platform/win32/win32_widgets.h"
 #include "platform/win32/win32_window_class.h"
 
@@ -223,6 +224,15 @@ LRESULT CALLBACK Win32Backend::ControlProc(HWND hwnd, UINT message, WPARAM wPara
             if (isField && self->sink_ && self->handleFieldMouse(hwnd, number, message, lParam))
                 return 0;
             break;
+        case WM_SETTEXT:
+            // A text set from outside, as assistive technology sets a value, is the core's to
+            // take or refuse; the field shows what the core gives it.
+            if (!isField || self->showingText_) break;
+            if (self->sink_ && lParam) {
+                self->sink_->valueRequested(number,
+                                            Narrow(reinterpret_cast<const wchar_t*>(lParam)));
+            }
+            return TRUE;
         case WM_CONTEXTMENU:
         case WM_PASTE:
         case WM_CUT:
