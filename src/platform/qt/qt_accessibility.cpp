@@ -57,8 +57,9 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     QVariant currentValue() const override { return ValueOf(field()->text()); }
-    // Through the core, which takes or refuses it as the person's paste of the number. A number
-    // with a fraction is written out whole, not in the exponent form that the core would misread.
+    // Through the core, which takes or refuses it as the person's paste of the number. A floating
+    // point value, as AT-SPI gives every value, is written in digits: the paste would read 3e+09
+    // as 3.
     void setCurrentValue(const QVariant& value) override {
         const int type = value.typeId();
         const bool fraction = type == QMetaType::Double || type == QMetaType::Float;
