@@ -48,7 +48,8 @@
 //
 // What a front-end never decides: what a key or character means (it reports keys and passes
 // characters through TypedCharacter), what a click, drag or double-click selects (it maps the
-// pointer to a character index and reports it), what composed or dropped text does (it reports
+// pointer to a character index and reports it; assistive technology's caret and selection too, and
+// a value that it sets as valueRequested), what composed or dropped text does (it reports
 // composed text whole through textComposed and refuses drops), the text and selection shown (it
 // shows what setControlText gives), where a control, an arrow, a text or a dialog goes (it places
 // the rectangles of NativeControl and centres a dialog with CentredPosition on
@@ -117,6 +118,9 @@ public:
     // A drag, from where the click placed the caret to the index.
     virtual void selectionDragged(int control, int index) = 0;
     virtual void doubleClicked(int control, int index) = 0;
+    // Assistive technology sets a field's value, as text: the core takes it as the person's paste
+    // over the whole number, so that a value the field refuses beeps and changes nothing.
+    virtual void valueRequested(int control, std::string_view value) = 0;
     virtual void arrowPressed(int control, int direction) = 0;  // +1 the upper arrow, -1 the lower
     virtual void arrowReleased() = 0;
     // The wheel turned over a field, in the units that both Qt and Win32 give: 120 a notch, more

@@ -18,7 +18,7 @@ bool PressesButton(const KeyPress& press) {
 EditCommand CommandOf(const KeyPress& press) {
     const Modifiers held = press.held;
     if (press.key == Key::Character) {
-        if (held.control == held.alt) return EditCommand::None;  // neither, or AltGr
+        if (!held.control && !held.alt) return EditCommand::None;
         if (held.alt) return EditCommand::Unassigned;
         switch (press.character) {
             case U'c':

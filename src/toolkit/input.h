@@ -36,14 +36,14 @@ struct Modifiers {
 inline constexpr Modifiers kShift{.shift = true};
 inline constexpr Modifiers kControl{.control = true};
 inline constexpr Modifiers kAlt{.alt = true};
-// What Windows holds for the AltGr key.
-inline constexpr Modifiers kAltGr{.control = true, .alt = true};
+inline constexpr Modifiers kControlAlt{.control = true, .alt = true};
 
 struct KeyPress {
     Key key = Key::Character;
-    // For Key::Character: a Unicode code point. A key pressed with Ctrl or with Alt (not both)
-    // comes as the character the key types on its own, a letter as its small letter, whatever the
-    // chord would type; with Ctrl and Alt together, as the character that the layout composes.
+    // For Key::Character: a Unicode code point. A key pressed with Ctrl, Alt or both comes as the
+    // character the key types on its own, a letter as its small letter, whatever the chord would
+    // type. A character that the keyboard layout composes (AltGr, which Windows holds as Ctrl
+    // with Alt) comes as typed, without them.
     char32_t character = 0;
     Modifiers held = {};
 };
@@ -61,11 +61,11 @@ enum class EditCommand {
 // The one table of what a key means with its modifiers, the same on every front-end:
 // - Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+A, and the alternates Ctrl+Insert (copy), Shift+Delete (cut)
 //   and Shift+Insert (paste), are the clipboard and selection commands; Shift does not change them.
-// - Any other character key held with Ctrl or with Alt is Unassigned, which a field refuses with
-//   the beep as any character it does not take: Alt+3, Ctrl+minus, Alt+a and Ctrl+Z type nothing.
-// - Ctrl and Alt together are AltGr on Windows, which composes characters: a character held with
-//   both is typed as any other and commands nothing. (On Linux AltGr is a key of its own, whose
-//   characters come without Ctrl or Alt.)
+// - Any other character key held with Ctrl, with Alt or with both is Unassigned, which a field
+//   refuses with the beep as any character it does not take: Alt+3, Ctrl+minus, Alt+a, Ctrl+Z and
+//   Ctrl+Alt+3 type nothing.
+// - What AltGr composes is no chord: the front-ends report it as a typed character, without Ctrl
+//   or Alt, on Windows too, where AltGr holds both.
 // - Other keys (Backspace, the arrows, Home, End, Enter, Tab, Esc) keep their meaning with any
 //   modifier; Shift with Left, Right, Home and End selects.
 EditCommand CommandOf(const KeyPress& press);

@@ -49,6 +49,17 @@ const std::string& ReasonFor(const std::vector<ControlMark>& marks, int control)
     return none;
 }
 
+// The text that a paste of a requested value reads, in place of the system clipboard.
+class RequestedValue : public Clipboard {
+public:
+    explicit RequestedValue(std::string_view value) : value_(value) {}
+    std::string clipboardText() override { return value_.substr(0, kClipboardTextLimit); }
+    void setClipboardText(std::string_view) override {}
+
+private:
+    std::string value_;
+};
+
 }  // namespace
 
 void RuntimeWindow::judge(bool always) {
@@ -269,6 +280,17 @@ void RuntimeWindow::doubleClicked(int control, int index) {
     if (!target || !target->model) return;
     target->model->selectWordAt(focusAt(*target, index));
     showText(*target);
+}
+
+void RuntimeWindow::valueRequested(int control, std::string_view value) {
+    Control* target = find(control);
+    if (!target || !target->model) return;
+    moveFocus(control, FocusReason::Program);
+    RequestedValue clipboard(value);
+    target->model->key({Key::Character, U'a', kControl}, clipboard);
+    const KeyOutcome outcome = target->model->key({Key::Character, U'v', kControl}, clipboard);
+    showText(*target);
+    if (outcome == KeyOutcome::Refused) backend_.beep();
 }
 
 void RuntimeWindow::arrowPressed(int control, int direction) {

@@ -58,6 +58,7 @@ private:
     void caretPlaced(int control, int index) override;
     void selectionDragged(int control, int index) override;
     void doubleClicked(int control, int index) override;
+    void valueRequested(int control, std::string_view value) override;
     void arrowPressed(int control, int direction) override;
     void arrowReleased() override;
     void wheelTurned(int control, int delta) override;

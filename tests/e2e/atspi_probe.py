@@ -123,4 +123,25 @@ Atspi.Action.do_action(field, [n.lower() for n in names].index("increase"))
 check("Increase steps the value",
       wait_for("the value to reach 9", lambda: Atspi.Value.get_current_value(field) == 9.0),
       True)
+
+# A value, a caret and a selection set through the bus go through the program, as a paste, a
+# click and a drag would: the field shows what the program took, and refuses what it cannot hold.
+Atspi.Value.set_current_value(field, 640.0)
+check("the value set is shown",
+      wait_for("the field to show 640",
+               lambda: Atspi.Text.get_text(field, 0, -1).strip() == "640"), True)
+check("the value set reads back", Atspi.Value.get_current_value(field), 640.0)
+Atspi.Value.set_current_value(field, 3e9)
+pump(0.3)
+check("a value past the range is refused", Atspi.Value.get_current_value(field), 640.0)
+count = Atspi.Text.get_character_count(field)
+Atspi.Text.set_caret_offset(field, count - 1)
+check("the caret set",
+      wait_for("the caret to move", lambda: Atspi.Text.get_caret_offset(field) == count - 1),
+      True)
+Atspi.Text.set_selection(field, 0, count - 2, count)
+check("the selection set",
+      wait_for("the selection", lambda: Atspi.Text.get_n_selections(field) == 1), 1)
+selected = Atspi.Text.get_selection(field, 0)
+check("the selection's ends", (selected.start_offset, selected.end_offset), (count - 2, count))
 sys.exit(failures)

@@ -20,8 +20,10 @@
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_widgets.h"
 #include "qt/qt_person.h"
+#include "support/observed_backend.h"
 #include "support/sample_files.h"
 #include "support/scratch_directory.h"
+#include "support/user_texts.h"
 #include "toolkit/geometry.h"
 #include "ui/position_procedure.h"
 #include "ui/position_window.h"
@@ -30,13 +32,14 @@ namespace morvane {
 namespace {
 
 namespace control = position_control;
+namespace text = testing::user_text;
 using testing::WriteBytes;
 
 // One accessibility event as assistive technology receives it.
 struct Heard {
     QAccessible::Event type;
     QObject* object;
-    QVariant value;  // of a value change
+    QVariant value;  // of a value change, or the caret's position after a caret move
 };
 
 // Every accessibility event raised while it lives, as if a screen reader were listening.
@@ -68,6 +71,15 @@ public:
         }
         return value;
     }
+    // Where each caret move put the caret, in order.
+    std::vector<int> caretMoves(QObject* object) const {
+        std::vector<int> positions;
+        for (const Heard& h : events) {
+            if (h.type == QAccessible::TextCaretMoved && h.object == object)
+                positions.push_back(h.value.toInt());
+        }
+        return positions;
+    }
     std::vector<Heard> events;
 
 private:
@@ -81,6 +93,9 @@ private:
         QVariant value;
         if (event->type() == QAccessible::ValueChanged) {
             value = static_cast<QAccessibleValueChangeEvent*>(event)->value();
+        }
+        if (event->type() == QAccessible::TextCaretMoved) {
+            value = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
         }
         heard_->push_back({event->type(), event->object(), value});
     }
@@ -114,7 +129,7 @@ protected:
     }
 
     testing::ScratchDirectory dir;
-    qt::QtBackend backend;
+    testing::ObservedBackend<qt::QtBackend> backend;
     testing::QtPerson person{testing::OnTheScreen(backend)};
 };
 
@@ -219,6 +234,97 @@ TEST_F(QtAccessibility, TheTextInterfaceReadsTheFieldsTextCaretAndSelection) {
     RunMain();
 }
 
+// A key that only moves the caret or the selection is heard as that, not as a change of the text
+// that a screen reader would read out again.
+TEST_F(QtAccessibility, MovingTheCaretOrTheSelectionIsNoChangeOfTheText) {
+    WriteBytes("c5ee.ini", testing::kFourValues);
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool caretMoves;  // from where the key before left it, as no selection changes
+    } moves[] = {
+        {"Home", Qt::Key_Home, Qt::NoModifier, true},
+        {"Right", Qt::Key_Right, Qt::NoModifier, true},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier, false},
+        {"End", Qt::Key_End, Qt::NoModifier, false},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, false},
+    };
+    person.then([&] {
+        qt::SpinField* field = Field(control::kXpos);
+        for (const auto& move : moves) {
+            Ear ear;
+            Key(move.key, move.modifiers);
+            EXPECT_FALSE(HeardTextChange(ear, field)) << move.what;
+            // Heard once, where the caret is, and not first at the end of the text.
+            const std::vector<int> heard = ear.caretMoves(field);
+            if (move.caretMoves) {
+                EXPECT_EQ(heard, std::vector<int>{field->cursorPosition()}) << move.what;
+            } else {
+                EXPECT_TRUE(heard.empty()) << move.what;
+            }
+        }
+        Key(Qt::Key_Escape);
+    });
+    RunMain();
+}
+
+// What assistive technology sets goes through the core as the person's own input: a value as a
+// paste over the number, refused with the beep where the field cannot hold it, and stored as typed;
+// the caret as a click and a selection as a drag.
+TEST_F(QtAccessibility, AValueCaretOrSelectionSetFromOutsideIsTheCoresInput) {
+    WriteBytes("c5ee.ini", testing::kFourValues);
+    person.then([&] {
+        qt::SpinField* ypos = Field(control::kYpos);
+        QAccessibleInterface* field = Accessible(ypos);
+        QAccessibleValueInterface* value = field->valueInterface();
+        QAccessibleTextInterface* text = field->textInterface();
+        Ear ear;
+        value->setCurrentValue(42);
+        EXPECT_EQ(value->currentValue().toLongLong(), 42);
+        EXPECT_EQ(ear.lastValue(ypos).toLongLong(), 42);
+        EXPECT_EQ(Focused(), ypos) << "the field set has the focus, as after a paste";
+        EXPECT_EQ(backend.beeps, 0);
+        const struct {
+            QVariant requested;
+            qlonglong shown;
+            int beeps;
+        } values[] = {
+            {QVariant(3000000000.0), 42, 1},
+            {QVariant(-2147483649LL), 42, 2},
+            {QVariant(12.9), 12, 2},
+            {QVariant(-2147483648LL), -2147483648LL, 2},
+            {QVariant(QString("640")), 640, 2},
+        };
+        for (const auto& v : values) {
+            value->setCurrentValue(v.requested);
+            EXPECT_EQ(value->currentValue().toLongLong(), v.shown)
+                << v.requested.toString().toStdString();
+            EXPECT_EQ(backend.beeps, v.beeps) << v.requested.toString().toStdString();
+        }
+        const int count = text->characterCount();
+        text->setCursorPosition(count - 1);
+        EXPECT_EQ(text->cursorPosition(), count - 1);
+        EXPECT_EQ(ypos->cursorPosition(), count - 1);
+        EXPECT_EQ(text->selectionCount(), 0);
+        text->setSelection(0, count - 2, count);
+        ASSERT_EQ(text->selectionCount(), 1);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        EXPECT_EQ(start, count - 2);
+        EXPECT_EQ(end, count);
+        EXPECT_EQ(ypos->selectedText(), "40");
+        text->removeSelection(0);
+        EXPECT_EQ(text->selectionCount(), 0);
+        QTest::mouseClick(backend.control(control::kSave), Qt::LeftButton);
+    });
+    person.then([&] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+    RunMain();
+    EXPECT_EQ(testing::ReadBytes("c5ee.ini"),
+              "[Fieldbox]\r\nxpos=10\r\nypos=640\r\nwidth=300\r\nheight=400\r\n");
+}
+
 // Each prompt and its field name each other.
 TEST_F(QtAccessibility, EachPromptAndItsFieldNameEachOther) {
     WriteBytes("c5ee.ini", testing::kFourValues);
@@ -264,9 +370,6 @@ TEST_F(QtAccessibility, IncreaseAndDecreaseStepAsTheArrowsDo) {
             field->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
             field->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
             EXPECT_EQ(field->valueInterface()->currentValue().toLongLong(), 299);
-            field->valueInterface()->setCurrentValue(5);
-            EXPECT_EQ(field->valueInterface()->currentValue().toLongLong(), 299)
-                << "a value set from outside is not taken";
             Key(Qt::Key_Escape);
         },
         800);
@@ -281,7 +384,7 @@ TEST_F(QtAccessibility, ButtonsAreFocusableHearTheFocusAndPress) {
         QWidget* cancel = backend.control(control::kCancel);
         QAccessibleInterface* button = Accessible(cancel);
         EXPECT_EQ(button->role(), QAccessible::Button);
-        EXPECT_EQ(button->text(QAccessible::Name), "Cancel");
+        EXPECT_EQ(button->text(QAccessible::Name).toStdString(), text::TextOf(control::kCancel));
         EXPECT_TRUE(button->state().focusable);
         EXPECT_FALSE(button->state().focused);
         Ear ear;
@@ -307,10 +410,8 @@ TEST_F(QtAccessibility, MessagesAreAlertsWithTheirText) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return ear->heard(QAccessible::Alert, message); }));
         QAccessibleInterface* alert = Accessible(message);
         EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
-        EXPECT_EQ(alert->text(QAccessible::Name), "Morvane - No values retrieved");
-        EXPECT_EQ(alert->text(QAccessible::Description),
-                  message->findChild<QLabel*>("text")->text());
-        EXPECT_FALSE(alert->text(QAccessible::Description).isEmpty());
+        EXPECT_EQ(alert->text(QAccessible::Name).toStdString(), text::NoValues().caption);
+        EXPECT_EQ(alert->text(QAccessible::Description).toStdString(), text::NoValues().text);
         QTest::keyClick(message, Qt::Key_Return);
     });
     ear = std::make_unique<Ear>();

@@ -109,10 +109,10 @@ TEST_F(QtFrontEnd, WidgetsHaveTheCoresGeometry) {
         EXPECT_EQ(onWindow(field->upper()), QRect(up.x, up.y, up.width, up.height));
         EXPECT_EQ(onWindow(field->lower()), QRect(down.x, down.y, down.width, down.height));
         EXPECT_EQ(field->alignment() & Qt::AlignRight, Qt::AlignRight);
-        EXPECT_EQ(field->accessibleName().toStdString(), text::kControlTexts[0].text)
+        EXPECT_EQ(field->accessibleName().toStdString(), text::TextOf(control::kXpos - 1))
             << "a field is named by its prompt";
         EXPECT_EQ(Field(control::kHeight)->accessibleName().toStdString(),
-                  text::kControlTexts[3].text);
+                  text::TextOf(control::kHeight - 1));
         Key(Qt::Key_Escape);
     });
     RunMain();
@@ -196,7 +196,7 @@ TEST_F(QtFrontEnd, NoValuesMessageComesBeforeAnyWindow) {
     person.then([&] {
         auto* dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->windowTitle(), "Morvane - No values retrieved");
+        EXPECT_EQ(dialog->windowTitle().toStdString(), text::NoValues().caption);
         EXPECT_FALSE(dialog->findChild<QLabel*>("icon")->pixmap().isNull());
         DismissDialog();
     });
@@ -278,21 +278,22 @@ TEST_F(QtFrontEnd, AssistiveTechnologySeesADialogWithFocusableValuedFields) {
         QAccessibleInterface* window = QAccessible::queryAccessibleInterface(backend.window());
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->role(), QAccessible::Dialog);
-        EXPECT_EQ(window->text(QAccessible::Name), "Morvane");
+        EXPECT_EQ(window->text(QAccessible::Name).toStdString(), text::kWindowCaption);
+        // Each field is named by its prompt, the control before it.
         const struct {
             int control;
-            const char* name;
             qlonglong value;
-        } fields[] = {{control::kXpos, "Fieldbox X position:", -2147483648LL},
-                      {control::kYpos, "Fieldbox Y position:", 20},
-                      {control::kWidth, "Fieldbox Width:", 1024},
-                      {control::kHeight, "Fieldbox Height:", 4}};
+        } fields[] = {{control::kXpos, -2147483648LL},
+                      {control::kYpos, 20},
+                      {control::kWidth, 1024},
+                      {control::kHeight, 4}};
         for (const auto& f : fields) {
-            SCOPED_TRACE(f.name);
+            const std::string_view name = text::TextOf(f.control - 1);
+            SCOPED_TRACE(name);
             QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Field(f.control));
             ASSERT_NE(field, nullptr);
             EXPECT_EQ(field->role(), QAccessible::SpinBox);
-            EXPECT_EQ(field->text(QAccessible::Name), f.name);
+            EXPECT_EQ(field->text(QAccessible::Name).toStdString(), name);
             EXPECT_TRUE(field->state().focusable);
             EXPECT_EQ(field->state().focused, f.control == control::kXpos);
             EXPECT_EQ(field->parent()->object(), backend.window());

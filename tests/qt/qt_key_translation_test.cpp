@@ -1,5 +1,5 @@
-// The Qt key translation: each key event is reported with the modifiers held, a chord of Ctrl or
-// Alt as its key whatever it types, and AltGr's composed characters as typed.
+// The Qt key translation: each key event is reported with the modifiers held, a chord of Ctrl, Alt
+// or both as its key whatever it types, and AltGr's composed characters as typed, without them.
 #include "platform/qt/qt_key_translation.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +34,18 @@ TEST(QtKeyTranslation, KeysComeWithTheirModifiersAndChordsAsTheirKey) {
         {"Ctrl+3, which types nothing", Qt::Key_3, ctrl, "", C(U'3', kControl)},
         {"Ctrl+Shift+V", Qt::Key_V, ctrl | Qt::ShiftModifier, "\x16",
          C(U'v', {.shift = true, .control = true})},
-        {"Ctrl+Alt as Windows' AltGr: the composed character", Qt::Key_Q, ctrl | alt, "@",
-         C(U'@', kAltGr)},
+        // Ctrl+Alt is a chord like the others, whatever X types for it: a control character, or
+        // the key's own character.
+        {"Ctrl+Alt+3, which X gives ESC", Qt::Key_3, ctrl | alt, "\x1b", C(U'3', kControlAlt)},
+        {"Ctrl+Alt+A, which X gives ^A", Qt::Key_A, ctrl | alt, "\x01", C(U'a', kControlAlt)},
+        {"Ctrl+Alt+minus, which X gives the minus", Qt::Key_Minus, ctrl | alt, "-",
+         C(U'-', kControlAlt)},
+        {"Ctrl+Alt+Shift+Q, whose text is its own letter", Qt::Key_Q,
+         ctrl | alt | Qt::ShiftModifier, "Q",
+         C(U'q', {.shift = true, .control = true, .alt = true})},
+        // Where Ctrl+Alt is AltGr (as on Windows) the layout composes a character of another key.
+        {"Ctrl+Alt as Windows' AltGr: the composed character, typed", Qt::Key_Q, ctrl | alt, "@",
+         C(U'@')},
         {"Linux's AltGr, which holds neither", Qt::Key_At, Qt::GroupSwitchModifier, "@", C(U'@')},
         {"Ctrl+F5, a key that types nothing", Qt::Key_F5, ctrl, "", std::nullopt},
         {"Alt on its own", Qt::Key_Alt, alt, "", std::nullopt},

@@ -61,21 +61,26 @@ Qt::Key ToQt(Key key) {
     return Qt::Key_unknown;
 }
 
+// What X types for a chord: with Ctrl (and Alt or not) a letter types its control character and
+// 3 types ESC; Ctrl+minus types US, Ctrl+Alt+minus the minus, Alt alone the character itself.
+char32_t XText(const KeyPress& press) {
+    const char32_t c = press.character;
+    if (!press.held.control) return c;
+    if (c >= U'a' && c <= U'z') return c - U'a' + 1;
+    if (c == U'3') return 0x1B;
+    if (c == U'-') return press.held.alt ? c : 0x1F;
+    return 0;
+}
+
 QtKey ToQt(const KeyPress& press) {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     if (press.held.shift || press.key == Key::BackTab) modifiers |= Qt::ShiftModifier;
     if (press.held.control) modifiers |= Qt::ControlModifier;
     if (press.held.alt) modifiers |= Qt::AltModifier;
     if (press.key == Key::Character) {
-        // Qt names the key by its character in capitals; the text is what the chord types: with
-        // Ctrl a letter types its control character, with Alt or AltGr the character itself.
-        const char32_t c = press.character;
-        const bool letter = c >= U'a' && c <= U'z';
-        const char32_t typed = press.held.control && !press.held.alt ? (letter      ? c - U'a' + 1
-                                                                        : c == U'-' ? 0x1F
-                                                                                    : 0)
-                                                                     : c;
-        return {static_cast<Qt::Key>(QChar::toUpper(c)), modifiers,
+        // Qt names the key by its character in capitals; the text is what the chord types.
+        const char32_t typed = XText(press);
+        return {static_cast<Qt::Key>(QChar::toUpper(press.character)), modifiers,
                 typed ? QString::fromUcs4(&typed, 1) : QString()};
     }
     return {ToQt(press.key), modifiers};
@@ -110,6 +115,20 @@ public:
                 }
             },
             10, "a key press");
+    }
+    // Linux's AltGr is a key of its own: the composed character comes without Ctrl or Alt, named
+    // by the character it types.
+    void compose(char32_t character) override {
+        person_.then(
+            [this, character] {
+                const QString text = QString::fromUcs4(&character, 1);
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QKeyEvent event(type, static_cast<Qt::Key>(QChar::toUpper(character)),
+                                    Qt::NoModifier, text);
+                    QApplication::sendEvent(focused(), &event);
+                }
+            },
+            10, "a character of AltGr");
     }
     void click(int control) override {
         person_.then(

@@ -14,6 +14,7 @@ class HeadlessDriver : public testing::StoryDriver {
 public:
     void type(const std::string& text) override { person_.type(text); }
     void press(const KeyPress& key) override { person_.press(key); }
+    void compose(char32_t character) override { person_.press({Key::Character, character, {}}); }
     void click(int control) override { person_.click(control); }
     void wheel(int control, int notches) override { person_.wheel(control, notches * 120); }
     void holdArrow(int control, int direction, int milliseconds) override {

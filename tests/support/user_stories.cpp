@@ -21,6 +21,9 @@ Step Press(Key key, Modifiers held) { return {.verb = V::Press, .key = {key, 0, 
 Step Chord(char32_t character, Modifiers held) {
     return {.verb = V::Press, .key = {Key::Character, character, held}};
 }
+Step AltGr(char32_t character) {
+    return {.verb = V::Compose, .key = {Key::Character, character, {}}};
+}
 Step Ctrl(char letter) { return Chord(static_cast<char32_t>(letter), kControl); }
 Step Click(int control) { return {.verb = V::Click, .control = control}; }
 Step Wheel(int control, int notches) {
@@ -145,16 +148,17 @@ const std::vector<Story>& UserStories() {
          {kWritten},
          {"-2,147,483,648", "-2,147,483,648"},
          2},
-        {"ChordsOfCtrlOrAltThatNameNoCommandBeepAndAltGrTypes",
+        {"ChordsOfCtrlOrAltOrBothThatNameNoCommandBeepAndAltGrTypes",
          kFourValues,
          false,
          {Press(Key::End), Chord(U'3', kAlt), Chord(U'-', kAlt), Chord(U'-', kControl),
-          Chord(U'a', kAlt), Ctrl('z'), Ctrl('b'), Look(control::kXpos), Chord(U'-', kAltGr),
-          Chord(U'5', kAltGr), Look(control::kXpos), Click(control::kSave), Dismiss()},
+          Chord(U'a', kAlt), Ctrl('z'), Ctrl('b'), Chord(U'3', kControlAlt),
+          Chord(U'-', kControlAlt), Chord(U'a', kControlAlt), Look(control::kXpos), AltGr(U'-'),
+          AltGr(U'5'), Look(control::kXpos), Click(control::kSave), Dismiss()},
          "[Fieldbox]\r\nxpos=-105\r\nypos=20\r\nwidth=300\r\nheight=400\r\n",
          {kWritten},
          {"10", "-105"},
-         6},
+         9},
         {"EnterPressesTheFocusedSaveAndDoesNothingInAField",
          kFourValues,
          false,
@@ -255,6 +259,9 @@ Observed PlayStory(StoryDriver& driver, const Story& story) {
                 break;
             case V::Press:
                 driver.press(step.key);
+                break;
+            case V::Compose:
+                driver.compose(step.key.character);
                 break;
             case V::Click:
                 driver.click(step.control);

@@ -16,6 +16,7 @@ struct Step {
     enum class Verb {
         Type,
         Press,
+        Compose,
         Click,
         Wheel,
         HoldArrow,
@@ -34,9 +35,12 @@ struct Step {
 
 Step Type(std::string_view text);
 Step Press(Key key, Modifiers held = {});
-// A key that types the character, held with Ctrl, Alt or both; with both (AltGr on Windows) the
-// character is what the layout composes.
+// A key that types the character, held with Ctrl, Alt or both, delivered as each system delivers
+// the chord (with its control character, or with the key's own character for Ctrl+Alt).
 Step Chord(char32_t character, Modifiers held);
+// A character that the keyboard layout composes with AltGr, on a key that does not type it on its
+// own: on Linux without Ctrl or Alt, on Windows with both held.
+Step AltGr(char32_t character);
 Step Ctrl(char letter);  // Ctrl with a letter key
 Step Click(int control);
 Step Wheel(int control, int notches);  // more than 0 away from the person
@@ -76,6 +80,7 @@ public:
     virtual ~StoryDriver() = default;
     virtual void type(const std::string& text) = 0;
     virtual void press(const KeyPress& key) = 0;
+    virtual void compose(char32_t character) = 0;  // with AltGr
     virtual void click(int control) = 0;
     virtual void wheel(int control, int notches) = 0;
     virtual void holdArrow(int control, int direction, int milliseconds) = 0;

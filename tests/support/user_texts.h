@@ -25,6 +25,14 @@ inline constexpr ControlText kControlTexts[] = {
     {11, "Save"},
 };
 
+// The text that the control of that number shows; empty for one that shows none of its own.
+constexpr std::string_view TextOf(int control) {
+    for (const ControlText& shown : kControlTexts) {
+        if (shown.control == control) return shown.text;
+    }
+    return {};
+}
+
 // The one button of every message dialog.
 inline constexpr std::string_view kOk = "OK";
 

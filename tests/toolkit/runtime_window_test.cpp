@@ -110,6 +110,32 @@ TEST_F(RuntimeWindowTest, ClicksPlaceTheCaretAndADoubleClickSelectsTheNumber) {
 }
 
 // Each repeat is timed from the press: a system whose timers come late does not slow the count.
+// A value that assistive technology sets is the person's paste over the whole number: the field
+// takes the focus and shows it, a value it cannot hold beeps and changes nothing, and it is stored
+// when the focus leaves, as a typed value is.
+TEST_F(RuntimeWindowTest, ARequestedValueIsPastedOverTheNumber) {
+    Open();
+    person.requestValue(control::kYpos, "42").then([&] {
+        EXPECT_EQ(person.focus, control::kYpos);
+        EXPECT_EQ(person.shownText(control::kYpos), "42");
+    });
+    person.requestValue(control::kYpos, "3000000000").then([&] {
+        EXPECT_EQ(person.shownText(control::kYpos), "42");
+        EXPECT_EQ(person.beeps, 1);
+    });
+    person.requestValue(control::kYpos, "-12.9").then([&] {
+        EXPECT_EQ(person.shownText(control::kYpos), "-12");
+    });
+    person.requestValue(control::kYpos, "none").then([&] {
+        EXPECT_EQ(person.shownText(control::kYpos), "-12") << "no number, no change";
+    });
+    person.click(control::kSave).press(Key::Escape);
+    EXPECT_EQ(EventsUntilClose(), (std::vector<Event>{{EventKind::Accepted, control::kYpos},
+                                                      {EventKind::Accepted, control::kSave}}));
+    EXPECT_EQ(values, (std::array<std::int32_t, 4>{5, -12, 5, 5}));
+    EXPECT_EQ(person.beeps, 1);
+}
+
 TEST(ArrowRepeat, KeepsItsCadenceFromThePressWhateverTheTimersLateness) {
     const struct {
         int lateness;

@@ -137,6 +137,27 @@ TEST_F(Win32FrontEnd, SaveWritesShowsTheMessageThenCloses) {
     EXPECT_EQ(backend.window(), nullptr);
 }
 
+// A text set on a field from outside, as a screen reader sets a value through the system's
+// accessibility services, goes through the core as a paste over the number: a value the field
+// cannot hold beeps and changes nothing, and what is taken is saved.
+TEST_F(Win32FrontEnd, AValueSetFromOutsideGoesThroughTheCore) {
+    WriteBytes("c5ee.ini", kFour);
+    person.then([&] {
+        HWND ypos = backend.control(control::kYpos);
+        SendMessageW(ypos, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"42"));
+        EXPECT_EQ(testing::ShownText(ypos), L"42");
+        EXPECT_EQ(GetFocus(), ypos) << "the field set has the focus, as after a paste";
+        SendMessageW(ypos, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"3000000000"));
+        EXPECT_EQ(testing::ShownText(ypos), L"42");
+        EXPECT_EQ(backend.beeps, 1);
+        Click(control::kSave);
+    });
+    person.then([&] { DismissDialog(); });
+    RunMain();
+    EXPECT_EQ(ReadBytes("c5ee.ini"),
+              "[Fieldbox]\r\nxpos=10\r\nypos=42\r\nwidth=300\r\nheight=400\r\n");
+}
+
 TEST_F(Win32FrontEnd, TheNoValuesMessageShownAloneHasATaskbarButtonWithTheIcon) {
     person.then([&] {
         HWND dialog = Dialog();

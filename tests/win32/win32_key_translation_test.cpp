@@ -1,5 +1,5 @@
-// The Win32 key translation: each virtual key is reported with the modifiers held, and the
-// clipboard chords come out as the core's key table reads them.
+// The Win32 key translation: each virtual key is reported with the modifiers held, the clipboard
+// chords come out as the core's key table reads them, and AltGr's characters are told from chords.
 #include "platform/win32/win32_key_translation.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,8 @@ TEST(Win32KeyTranslation, VirtualKeysComeWithTheirModifiers) {
         {VK_RETURN, kNone, K(Key::Enter)},
         {'C', kControl, Letter(U'c', kControl)},
         {'V', kCtrlShift, Letter(U'v', kCtrlShift)},
-        {'Q', kAltGr, Letter(U'q', kAltGr)},
+        {'Q', kControlAlt, Letter(U'q', kControlAlt)},
+        {'3', kControlAlt, Letter(U'3', kControlAlt)},
         // Letters without Ctrl are characters, which WM_CHAR brings.
         {'C', kNone, std::nullopt},
         {'V', kShift, std::nullopt},
@@ -88,17 +89,36 @@ TEST(Win32KeyTranslation, TheClipboardChordsMeanWhatTheCoresTableSays) {
         Modifiers held;
         EditCommand want;
     } cases[] = {
-        {'C', kControl, EditCommand::Copy},       {'X', kControl, EditCommand::Cut},
-        {'V', kControl, EditCommand::Paste},      {'A', kControl, EditCommand::SelectAll},
-        {VK_INSERT, kControl, EditCommand::Copy}, {VK_DELETE, kShift, EditCommand::Cut},
-        {VK_INSERT, kShift, EditCommand::Paste},  {'V', kAltGr, EditCommand::None},
-        {VK_DELETE, kNone, EditCommand::None},    {'Z', kControl, EditCommand::Unassigned},
-        {'B', kControl, EditCommand::Unassigned}, {'3', kAlt, EditCommand::Unassigned},
+        {'C', kControl, EditCommand::Copy},          {'X', kControl, EditCommand::Cut},
+        {'V', kControl, EditCommand::Paste},         {'A', kControl, EditCommand::SelectAll},
+        {VK_INSERT, kControl, EditCommand::Copy},    {VK_DELETE, kShift, EditCommand::Cut},
+        {VK_INSERT, kShift, EditCommand::Paste},     {'V', kControlAlt, EditCommand::Unassigned},
+        {VK_DELETE, kNone, EditCommand::None},       {'Z', kControl, EditCommand::Unassigned},
+        {'B', kControl, EditCommand::Unassigned},    {'3', kAlt, EditCommand::Unassigned},
+        {'3', kControlAlt, EditCommand::Unassigned},
     };
     for (const auto& c : cases) {
         const auto press = TranslateKey(c.virtualKey, c.held);
         ASSERT_TRUE(press.has_value()) << c.virtualKey;
         EXPECT_EQ(CommandOf(*press), c.want) << c.virtualKey;
+    }
+}
+
+// What the US layout, as Wine maps it, queues for a key held with Ctrl and Alt is composed only
+// where the key does not type it on its own or with Shift.
+TEST(Win32KeyTranslation, OnlyACharacterOfAnotherKeyIsComposedWithAltGr) {
+    const struct {
+        unsigned virtualKey;
+        char32_t queued;
+        bool composed;
+    } cases[] = {
+        {'3', U'3', false}, {'3', U'#', false},          {'Q', U'q', false},
+        {'Q', U'Q', false}, {VK_OEM_MINUS, U'-', false}, {'A', 0x01, false},
+        {'Q', U'@', true},  {'Q', U'5', true},           {'E', U'\u20AC', true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(win32::ComposedWithAltGr(c.virtualKey, c.queued), c.composed)
+            << "virtual key " << c.virtualKey << " character " << static_cast<unsigned>(c.queued);
     }
 }
 

@@ -82,21 +82,23 @@ void HoldModifier(int key, bool down) {
     SetKeyboardState(state);
 }
 
-// As Windows delivers a key held with Alt: WM_SYSKEYDOWN and the character as WM_SYSCHAR. With
-// Ctrl as well (AltGr) the key comes as WM_KEYDOWN, the composed character queued behind it as
-// TranslateMessage queues it.
-void PressWithAlt(WPARAM key, char32_t character, bool altGr) {
+// As Windows delivers a key held with Alt: WM_SYSKEYDOWN and the character as WM_SYSCHAR.
+void PressWithAlt(WPARAM key, char32_t character) {
     constexpr LPARAM kAltDown = LPARAM{1} << 29;
     HWND focus = GetFocus();
-    if (altGr) {
-        PostMessageW(focus, WM_CHAR, character, 0);
-        SendMessageW(focus, WM_KEYDOWN, key, 0);
-        PostMessageW(focus, WM_KEYUP, key, 0);
-        return;
-    }
     PostMessageW(focus, WM_SYSKEYDOWN, key, kAltDown);
     PostMessageW(focus, WM_SYSCHAR, character, kAltDown);
     PostMessageW(focus, WM_SYSKEYUP, key, kAltDown);
+}
+
+// As Windows delivers a key held with Ctrl and Alt: WM_KEYDOWN, with the character that
+// TranslateMessage queued behind it. For a chord Wine queues the key's own character (a letter's
+// control character); for AltGr the character that the layout composes.
+void PressWithCtrlAlt(WPARAM key, char32_t queued) {
+    HWND focus = GetFocus();
+    PostMessageW(focus, WM_CHAR, queued, 0);
+    SendMessageW(focus, WM_KEYDOWN, key, 0);
+    PostMessageW(focus, WM_KEYUP, key, 0);
 }
 
 class Win32Driver : public testing::StoryDriver {
@@ -114,8 +116,12 @@ public:
         person_.then(
             [vk, key] {
                 for (const int modifier : vk.modifiers) HoldModifier(modifier, true);
-                if (key.key == Key::Character && key.held.alt) {
-                    PressWithAlt(vk.key, key.character, key.held.control);
+                const char32_t c = key.character;
+                const bool letter = c >= U'a' && c <= U'z';
+                if (key.key == Key::Character && key.held.alt && key.held.control) {
+                    PressWithCtrlAlt(vk.key, letter ? c - U'a' + 1 : c);
+                } else if (key.key == Key::Character && key.held.alt) {
+                    PressWithAlt(vk.key, c);
                 } else {
                     testing::PostKeyPress(vk.key);
                 }
@@ -128,6 +134,22 @@ public:
                 },
                 30, "letting go of the modifiers");
         }
+    }
+    // AltGr holds Ctrl and Alt; here the layout composes the character on Q, which types q.
+    void compose(char32_t character) override {
+        person_.then(
+            [character] {
+                HoldModifier(VK_CONTROL, true);
+                HoldModifier(VK_MENU, true);
+                PressWithCtrlAlt('Q', character);
+            },
+            30, "a character of AltGr");
+        person_.then(
+            [] {
+                HoldModifier(VK_CONTROL, false);
+                HoldModifier(VK_MENU, false);
+            },
+            30, "letting go of AltGr");
     }
     void wheel(int control, int notches) override {
         person_.then(

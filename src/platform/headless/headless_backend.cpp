@@ -15,6 +15,12 @@ HeadlessBackend& HeadlessBackend::compose(std::string_view text) {
     return *this;
 }
 
+HeadlessBackend& HeadlessBackend::requestValue(int control, std::string_view value) {
+    script_.push_back(
+        {.kind = Step::Kind::RequestValue, .characters = std::string(value), .control = control});
+    return *this;
+}
+
 HeadlessBackend& HeadlessBackend::doubleClick(int control, int index) {
     script_.push_back({.kind = Step::Kind::DoubleClick, .control = control, .index = index});
     return *this;
@@ -175,6 +181,9 @@ void HeadlessBackend::waitForInput(InputSink& sink) {
             break;
         case Step::Kind::Compose:
             sink.textComposed(focus, step.characters);
+            break;
+        case Step::Kind::RequestValue:
+            sink.valueRequested(step.control, step.characters);
             break;
         case Step::Kind::DoubleClick:
             sink.doubleClicked(step.control, step.index);

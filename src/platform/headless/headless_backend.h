@@ -17,6 +17,8 @@ public:
     // What a person does, played in order while the program waits for input.
     HeadlessBackend& type(std::string_view characters);  // UTF-8, into the focused control
     HeadlessBackend& compose(std::string_view text);     // an input method's commit
+    // Assistive technology sets the field's value.
+    HeadlessBackend& requestValue(int control, std::string_view value);
     HeadlessBackend& press(KeyPress press);
     HeadlessBackend& press(Key key, Modifiers held = {});
     // The wheel over a field: 120 a notch away from the person, negative towards.
@@ -96,6 +98,7 @@ private:
         enum class Kind {
             Type,
             Compose,
+            RequestValue,
             Press,
             Wheel,
             Click,

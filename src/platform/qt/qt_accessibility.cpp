@@ -57,8 +57,15 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     QVariant currentValue() const override { return ValueOf(field()->text()); }
-    // The field's text is the core's to change: a value set from outside is not taken.
-    void setCurrentValue(const QVariant&) override {}
+    // Through the core, which takes or refuses it as the person's paste of the number. A floating
+    // point value, as AT-SPI gives every value, is written in digits: the paste would read 3e+09
+    // as 3.
+    void setCurrentValue(const QVariant& value) override {
+        const int type = value.typeId();
+        const bool fraction = type == QMetaType::Double || type == QMetaType::Float;
+        field()->requestValue(fraction ? QString::number(value.toDouble(), 'f', 6)
+                                       : value.toString());
+    }
     QVariant maximumValue() const override { return std::numeric_limits<std::int32_t>::max(); }
     QVariant minimumValue() const override { return std::numeric_limits<std::int32_t>::min(); }
     QVariant minimumStepSize() const override { return 1; }
@@ -87,12 +94,16 @@ public:
         *end = offset;
         return {};
     }
-    // The caret and the selection are the core's: what assistive technology sets is not taken,
-    // and the whole number always shows.
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    void setCursorPosition(int) override {}
+    // The caret and the selection go through the core as a click and a drag would; a field has
+    // one selection, and the whole number always shows.
+    void addSelection(int start, int end) override { field()->selectText(start, end); }
+    void removeSelection(int index) override {
+        if (index == 0) field()->placeCaret(field()->cursorPosition());
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0) field()->selectText(start, end);
+    }
+    void setCursorPosition(int position) override { field()->placeCaret(position); }
     void scrollToSubstring(int, int) override {}
 
 private:

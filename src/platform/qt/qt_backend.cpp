@@ -95,15 +95,8 @@ void QtBackend::createWindow(const NativeWindow& native) {
                 break;
             }
             case ControlKind::SpinBox: {
-                const int number = c.number;
-                auto* field = new SpinField(
-                    w, c.layout, c.justify,
-                    [this, number](int direction) {
-                        if (sink_) sink_->arrowPressed(number, direction);
-                    },
-                    [this] {
-                        if (sink_) sink_->arrowReleased();
-                    });
+                auto* field =
+                    new SpinField(w, c.number, c.layout, c.justify, [this] { return sink_; });
                 field->setText(QString::fromStdString(c.text));
                 field->setAccessibleName(QString::fromStdString(c.accessibleName));
                 // The prompt and the field name each other to assistive technology.
@@ -173,7 +166,10 @@ void QtBackend::setControlText(int number, std::string_view text, Selection sele
     auto* field = dynamic_cast<SpinField*>(control(number));
     if (!field) return;
     const QString before = field->text();
-    field->setText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    const QString after = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    // setText is heard as the text removed and inserted again, with the caret at its end: only a
+    // new text is set, so that a key that moves the caret is heard as the caret's move alone.
+    if (after != before) field->setText(after);
     if (selection.empty()) {
         field->setCursorPosition(selection.caret);
     } else {

@@ -43,16 +43,29 @@ std::optional<KeyPress> TranslateKey(const QKeyEvent& event) {
         default:
             break;
     }
-    // With Ctrl or Alt the core is told the key, whatever the chord types (a control character,
-    // or nothing): Qt names a key that types a character by that character in capitals.
-    if (held.control != held.alt) {
-        constexpr int kFirstSpecialKey = 0x01000000;
-        if (key < Qt::Key_Space || key >= kFirstSpecialKey) return std::nullopt;
-        return KeyPress{Key::Character, QChar::toLower(static_cast<char32_t>(key)), held};
-    }
     const QList<uint> characters = event.text().toUcs4();
-    if (characters.size() != 1) return std::nullopt;
-    return TypedCharacter(static_cast<char32_t>(characters.front()), held);
+    const std::optional<char32_t> typed =
+        characters.size() == 1 ? std::optional(static_cast<char32_t>(characters.front()))
+                               : std::nullopt;
+    if (!held.control && !held.alt) {
+        // Linux's AltGr holds neither: its composed character comes here as any other.
+        if (!typed) return std::nullopt;
+        return TypedCharacter(*typed, held);
+    }
+    // Qt names a key that types a character by that character in capitals.
+    constexpr int kFirstSpecialKey = 0x01000000;
+    const char32_t own = key >= Qt::Key_Space && key < kFirstSpecialKey
+                             ? QChar::toLower(static_cast<char32_t>(key))
+                             : 0;
+    // Where Ctrl with Alt is AltGr, as on Windows, the layout composes a character that the key
+    // does not type on its own: that is typed, without the modifiers. What X gives a chord (a
+    // control character, or the key's own character) is not.
+    if (held.control && held.alt && typed && QChar::toLower(*typed) != own) {
+        if (const auto composed = TypedCharacter(*typed)) return composed;
+    }
+    // Any other chord is told as its key, whatever it types; the core decides what it means.
+    if (!own) return std::nullopt;
+    return KeyPress{Key::Character, own, held};
 }
 
 }  // namespace morvane::qt

@@ -78,13 +78,9 @@ QRect Within(const Rect& part, const Rect& bounds) {
 
 }  // namespace
 
-SpinField::SpinField(QWidget* parent, const ControlLayout& layout, Justify justify,
-                     std::function<void(int)> arrowPressed, std::function<void()> arrowReleased)
-    : QLineEdit(parent),
-      layout_(layout),
-      justify_(justify),
-      arrowPressed_(arrowPressed),
-      arrowReleased_(arrowReleased) {
+SpinField::SpinField(QWidget* parent, int number, const ControlLayout& layout, Justify justify,
+                     std::function<InputSink*()> sink)
+    : QLineEdit(parent), number_(number), layout_(layout), justify_(justify), sink_(sink) {
     const Rect& bounds = layout.bounds;
     setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
     setFocusPolicy(Qt::NoFocus);
@@ -92,6 +88,12 @@ SpinField::SpinField(QWidget* parent, const ControlLayout& layout, Justify justi
     setAcceptDrops(false);
     setAlignment((justify == Justify::Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     placeText();
+    const auto arrowPressed = [this](int direction) {
+        if (InputSink* to = sink_()) to->arrowPressed(number_, direction);
+    };
+    const auto arrowReleased = [this] {
+        if (InputSink* to = sink_()) to->arrowReleased();
+    };
     upper_ = new ArrowButton(this, +1, arrowPressed, arrowReleased);
     lower_ = new ArrowButton(this, -1, arrowPressed, arrowReleased);
     upper_->setGeometry(Within(layout.upperArrow, bounds));
@@ -119,8 +121,25 @@ void SpinField::placeText() {
 }
 
 void SpinField::step(int direction) {
-    arrowPressed_(direction);
-    arrowReleased_();
+    if (InputSink* to = sink_()) {
+        to->arrowPressed(number_, direction);
+        to->arrowReleased();
+    }
+}
+
+void SpinField::placeCaret(int index) {
+    if (InputSink* to = sink_()) to->caretPlaced(number_, index);
+}
+
+void SpinField::selectText(int anchor, int caret) {
+    if (InputSink* to = sink_()) {
+        to->caretPlaced(number_, anchor);
+        to->selectionDragged(number_, caret);
+    }
+}
+
+void SpinField::requestValue(const QString& value) {
+    if (InputSink* to = sink_()) to->valueRequested(number_, value.toStdString());
 }
 
 QRect SpinField::characterRect(int index) const {

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "toolkit/backend.h"
 #include "toolkit/declaration.h"
 #include "toolkit/geometry.h"
 
@@ -39,15 +40,21 @@ private:
 };
 
 // A single-line field with its arrow buttons, placed as the core's layout says: the text in the
-// text area, justified and indented as given, the arrows in their rectangles.
+// text area, justified and indented as given, the arrows in their rectangles. What is done to it
+// goes to the sink that `sink` gives, when there is one, as input of the field numbered `number`.
 class SpinField : public QLineEdit {
 public:
-    SpinField(QWidget* parent, const ControlLayout& layout, Justify justify,
-              std::function<void(int)> arrowPressed, std::function<void()> arrowReleased);
+    SpinField(QWidget* parent, int number, const ControlLayout& layout, Justify justify,
+              std::function<InputSink*()> sink);
     ArrowButton* upper() const { return upper_; }
     ArrowButton* lower() const { return lower_; }
-    // One step as a press and release of an arrow makes it: through the core, which decides.
+    // What assistive technology asks, told to the core as the person's own input would be: a step
+    // as a press and release of an arrow, the caret as a click at the character index, a selection
+    // as that click and a drag to its other end, a value as a paste of it over the number.
     void step(int direction);
+    void placeCaret(int index);
+    void selectText(int anchor, int caret);
+    void requestValue(const QString& value);
     // Where the character at the index is drawn, in the field's pixels, as the core placed the text.
     QRect characterRect(int index) const;
 
@@ -57,10 +64,10 @@ protected:
 private:
     void placeText();
 
+    int number_;
     ControlLayout layout_;
     Justify justify_;
-    std::function<void(int)> arrowPressed_;
-    std::function<void()> arrowReleased_;
+    std::function<InputSink*()> sink_;
     ArrowButton* upper_;
     ArrowButton* lower_;
 };

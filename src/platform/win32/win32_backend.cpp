@@ -225,7 +225,9 @@ HWND Win32Backend::arrow(int number, int direction) const {
 void Win32Backend::setControlText(int number, std::string_view text, Selection selection) {
     HWND field = control(number);
     if (!field) return;
+    showingText_ = true;
     SetWindowTextW(field, Widen(text).c_str());
+    showingText_ = false;
     SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(selection.anchor),
                  static_cast<LPARAM>(selection.caret));
 }

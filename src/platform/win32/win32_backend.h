@@ -84,6 +84,7 @@ private:
     InputSink* sink_ = nullptr;
     int focused_ = 0;  // the control the core last focused
     bool destroying_ = false;
+    bool showingText_ = false;  // the core's text is being set, not a text from outside
 };
 
 }  // namespace morvane::win32

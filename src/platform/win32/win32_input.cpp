@@ -5,7 +5,10 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <optional>
+
 #include "platform/win32/win32_key_translation.h"
+#include "platform/win32/win32_text.h"
 #include "platform/win32/win32_widgets.h"
 #include "platform/win32/win32_window_class.h"
 
@@ -14,10 +17,16 @@ namespace {
 
 bool Down(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
 
-// TranslateMessage has queued the character of the key being handled, if it types one.
-bool CharacterFollows() {
+// The character that TranslateMessage has queued for the key being handled, if it types one.
+std::optional<char32_t> QueuedCharacter() {
     MSG next;
-    return PeekMessageW(&next, nullptr, WM_CHAR, WM_CHAR, PM_NOREMOVE | PM_NOYIELD) != 0;
+    if (!PeekMessageW(&next, nullptr, WM_CHAR, WM_CHAR, PM_NOREMOVE | PM_NOYIELD)) return {};
+    return static_cast<char32_t>(next.wParam);
+}
+
+void DropQueuedCharacter() {
+    MSG next;
+    PeekMessageW(&next, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD);
 }
 
 }  // namespace
@@ -107,31 +116,39 @@ LRESULT Win32Backend::handleWindow(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // Keys of a spin box, a button or the window go to the core with the modifiers held; true when
-// taken. A key held with Ctrl or Alt (not both) is told once, as its key: what the chord types
-// comes after it and is not told again. Ctrl with Alt is AltGr: its character comes as WM_CHAR,
-// and the key is told only where the layout composes none.
+// taken. A key held with Ctrl, Alt or both is told once, as its key: what the chord types comes
+// after it and is not told again. Ctrl with Alt is also AltGr: a character that the layout
+// composes with it is left queued and told as typed, without the modifiers.
 bool Win32Backend::handleKey(int control, UINT message, WPARAM wParam) {
     if (!sink_) return false;
     const Modifiers held{Down(VK_SHIFT), Down(VK_CONTROL), Down(VK_MENU)};
-    const bool chord = held.control != held.alt;
     switch (message) {
         case WM_IME_CHAR:
             if (const auto press = TypedCharacter(static_cast<char32_t>(wParam)))
                 sink_->keyPressed(control, *press);
             return true;
         case WM_CHAR:
-        case WM_SYSCHAR:
-            if (const auto press = TypedCharacter(static_cast<char32_t>(wParam), held);
-                press && !chord)
+        case WM_SYSCHAR: {
+            // With Ctrl or Alt alone the key has been told; with both, what is left is composed.
+            if (held.control != held.alt) return true;
+            const bool altGr = held.control && held.alt;
+            if (const auto press =
+                    TypedCharacter(static_cast<char32_t>(wParam), altGr ? Modifiers{} : held))
                 sink_->keyPressed(control, *press);
             return true;
+        }
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: {
             const auto press = TranslateKey(static_cast<unsigned>(wParam), held);
             // A system key that the core does not know stays the system's, as Alt+F4.
             if (!press) return message == WM_KEYDOWN;
-            const bool altGr = held.control && held.alt && press->key == Key::Character;
-            if (!altGr || !CharacterFollows()) sink_->keyPressed(control, *press);
+            if (held.control && held.alt && press->key == Key::Character) {
+                if (const auto queued = QueuedCharacter()) {
+                    if (ComposedWithAltGr(static_cast<unsigned>(wParam), *queued)) return true;
+                    DropQueuedCharacter();
+                }
+            }
+            sink_->keyPressed(control, *press);
             return true;
         }
         default:
@@ -207,6 +224,15 @@ LRESULT CALLBACK Win32Backend::ControlProc(HWND hwnd, UINT message, WPARAM wPara
             if (isField && self->sink_ && self->handleFieldMouse(hwnd, number, message, lParam))
                 return 0;
             break;
+        case WM_SETTEXT:
+            // A text set from outside, as assistive technology sets a value, is the core's to
+            // take or refuse; the field shows what the core gives it.
+            if (!isField || self->showingText_) break;
+            if (self->sink_ && lParam) {
+                self->sink_->valueRequested(number,
+                                            Narrow(reinterpret_cast<const wchar_t*>(lParam)));
+            }
+            return TRUE;
         case WM_CONTEXTMENU:
         case WM_PASTE:
         case WM_CUT:

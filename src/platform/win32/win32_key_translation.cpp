@@ -47,4 +47,14 @@ std::optional<KeyPress> TranslateKey(unsigned virtualKey, Modifiers held) {
     return KeyPress{Key::Character, static_cast<char32_t>(character), held};
 }
 
+bool ComposedWithAltGr(unsigned virtualKey, char32_t character) {
+    if (!TypedCharacter(character)) return false;  // a chord's control character
+    // The key and the shift state that type the character in the layout, or -1 where none does.
+    const SHORT typing = VkKeyScanW(static_cast<WCHAR>(character));
+    if (typing == -1) return true;
+    constexpr int kControlAndAlt = 2 | 4;
+    const bool withAltGr = ((HIBYTE(typing) & kControlAndAlt) == kControlAndAlt);
+    return withAltGr || LOBYTE(typing) != virtualKey;
+}
+
 }  // namespace morvane::win32

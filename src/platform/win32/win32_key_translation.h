@@ -13,4 +13,9 @@ namespace morvane::win32 {
 // them its character comes through WM_CHAR and TypedCharacter.
 std::optional<KeyPress> TranslateKey(unsigned virtualKey, Modifiers held);
 
+// Whether the character that TranslateMessage queued for the key held with Ctrl and Alt is one
+// that the layout composes with AltGr, which Windows holds as both: one that the key does not type
+// without them. Wine queues the key's own character for Ctrl+Alt+3, which is a chord.
+bool ComposedWithAltGr(unsigned virtualKey, char32_t character);
+
 }  // namespace morvane::win32
