@@ -38,6 +38,10 @@ using Hook = int (*)(Operation operation);
 inline Hook hook = nullptr;
 inline int Inject(Operation operation) { return hook ? hook(operation) : 0; }
 
+// Where a test makes a save replace the file on a system that cannot give a new file the old one's
+// permissions (Wine), so that the replacement is proven there too. The program leaves it false.
+inline bool replaceWherePermissionsAreLost = false;
+
 // The system's error of the call that just failed: errno, or GetLastError() on Windows.
 int LastSystemError();
 

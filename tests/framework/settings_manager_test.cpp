@@ -122,11 +122,12 @@ TEST_F(SettingsManagerTest, ACountBeyondTheCapKeepsTheFileAsItIs) {
               "\n");
 }
 
-TEST_F(SettingsManagerTest, EntriesComeFromTheFirstKeyOfTheirNameInAnyLetterCase) {
+// As the Windows profile functions take a key given twice: the count too.
+TEST_F(SettingsManagerTest, EntriesAndTheirCountComeFromTheFirstKeyOfTheirNameInAnyLetterCase) {
     SettingsManager manager;
     WriteBytes(OwnFile(),
                "[__DONT_TOUCH_ME__]\nsectors_2=d,e,f\nSECTORS=3\nSectors_1=a,b,c\nSectors_2=no\n"
-               "Sectors_03=no\nSectorsX=no\n[__Dont_Touch_Me__]\nSectors_3=no\n");
+               "Sectors_03=no\nSectorsX=no\nSectors=1\n[__Dont_Touch_Me__]\nSectors_3=no\n");
     manager.Open("morvane.INI");
     ASSERT_EQ(manager.SECTORS.size(), 3u);
     EXPECT_EQ(manager.SECTORS[0].FAMILY, "a");

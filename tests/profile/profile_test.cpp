@@ -130,12 +130,20 @@ TEST_F(Profile, AVanishedCurrentDirectoryReadsAsNothingAndRefusesASave) {
 }
 
 // Windows' own file system already ignores letter case.
-TEST_F(Profile, AFileNamedInOtherLetterCaseIsTheOneUsed) {
+TEST_F(Profile, AFileNamedInOtherLetterCaseIsTheOneUsedWhereNoneHasTheExactName) {
     WriteBytes("C5EE.INI", "[Fieldbox]\r\nxpos=1\r\n");
     EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "1");
     ASSERT_TRUE(WriteOne("Fieldbox", "xpos", "2"));
     EXPECT_EQ(ListDirectory("."), "C5EE.INI");
     EXPECT_EQ(ReadBytes("C5EE.INI"), "[Fieldbox]\r\nxpos=2\r\n");
+
+    // The exact name, once there, is the one read and saved, though the other sorts first.
+    WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=3\r\n");
+    EXPECT_EQ(ReadString("Fieldbox", "xpos", "D", kIde), "3");
+    ASSERT_TRUE(WriteOne("Fieldbox", "xpos", "4"));
+    EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=4\r\n");
+    EXPECT_EQ(ReadBytes("C5EE.INI"), "[Fieldbox]\r\nxpos=2\r\n");
+    EXPECT_EQ(ListDirectory("."), "C5EE.INI c5ee.ini");
 }
 
 #endif

@@ -45,6 +45,9 @@ int Planned(Operation operation) {
     return error;
 }
 
+// Before any test runs.
+[[maybe_unused]] const bool kReplacingUnderWine = (replaceWherePermissionsAreLost = true);
+
 // The plan, once a test has one, is what every operation asks.
 Plan& PlanInForce() {
     hook = Planned;
@@ -65,6 +68,8 @@ void RunBefore(Operation operation, std::function<void()> action) {
     PlanInForce().hooked = operation;
     CurrentPlan().action = std::move(action);
 }
+
+void ReplaceUnderWine(bool replace) { replaceWherePermissionsAreLost = replace; }
 
 void Reset() { PlanInForce() = Plan{}; }
 

@@ -19,6 +19,11 @@ void FailNext(Operation operation, int error);
 void KillAt(int n);
 // Runs `action` just before the next `operation`, as another process could act at that moment.
 void RunBefore(Operation operation, std::function<void()> action);
+// Whether a save under Wine replaces the file as on Windows, where the program updates it in place
+// because a new file there cannot be given the old one's mode. On from the start of every program
+// that links the plan, so that its suites prove the replacement under Wine too; a test of the
+// program's own choice turns it off. Reset leaves it as it is.
+void ReplaceUnderWine(bool replace);
 void Reset();
 // Operations run since the last Reset.
 int Count();

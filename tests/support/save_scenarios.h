@@ -24,10 +24,12 @@ inline void SaveIdeFile() { PositionStore::Write(kSavedValues); }
 // What a save asks of the fault seam first, for a way that the tests cannot set up for real:
 // "ide-refused" a folder that refuses new files (Windows), "ide-no-state-directory" a state
 // directory that takes no journal (Windows), "ide-attributes-unkept" an attribute that a new file
-// cannot be given (POSIX); "ide" nothing.
+// cannot be given (POSIX); "ide-own-choice" the way the program itself takes under Wine (Windows);
+// "ide" nothing.
 inline void ArrangeSave(std::string_view save) {
     namespace fault = files::fault;
 #ifdef _WIN32
+    if (save == "ide-own-choice") fault::ReplaceUnderWine(false);
     if (save == "ide-refused")
         fault::FailNext(fault::Operation::CreateTemporary, ERROR_ACCESS_DENIED);
     if (save == "ide-no-state-directory") {

@@ -94,6 +94,18 @@ bool GiveIdentity(const std::wstring& path, HANDLE old, const win32::FileIdentit
            ERROR_SUCCESS;
 }
 
+// Whether a new file can be given the old one's permissions. Wine cannot: it turns the access list
+// set on a new file into POSIX mode bits its own way (0775 from 0600, 0640, 0644 or 0664) and no
+// Win32 call of it reads or sets a file's mode, so under Wine a replaced file would lose its mode.
+// Windows' own ntdll exports no `wine_get_version`, Wine's always does; looked up once.
+bool NewFilesTakeOldPermissions() {
+    static const bool underWine = [] {
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return !underWine || fault::replaceWherePermissionsAreLost;
+}
+
 // Writes a new file beside the old one and puts it in its place. The new file is held, sharing only
 // its reading, from its creation to its last step, so no other start's clean-up can take it, and it
 // is renamed by that handle: a rename over an existing name is one step of the file system, so that
@@ -270,17 +282,21 @@ WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> 
     // A second hard link would keep the old bytes if a new file took this name.
     if (identity->links == 1) {
         win32::RemoveTemporariesOfEarlierVersions(target);
-        Replacement replaced = Replace(target, &file, &*identity, pieces, &*stamp);
-        if (!replaced.updateInPlace) return replaced.result;
-        // A replacement that gave way at its last step has let the file go: it is opened again,
-        // and must still be the file that was read.
-        if (!file.valid()) {
-            error = fault::Attempt(Operation::OpenExisting, [&] {
-                file.Reset(OpenForSaving(target));
-                return file.valid();
-            });
-            if (error) return SystemFailure(error);
-            if (win32::StampOf(file.get()) != stamp) return FileChangedFailure();
+        // Where a new file would not get the old one's permissions, the file is updated in place,
+        // and keeps them with its identity.
+        if (NewFilesTakeOldPermissions()) {
+            Replacement replaced = Replace(target, &file, &*identity, pieces, &*stamp);
+            if (!replaced.updateInPlace) return replaced.result;
+            // A replacement that gave way at its last step has let the file go: it is opened
+            // again, and must still be the file that was read.
+            if (!file.valid()) {
+                error = fault::Attempt(Operation::OpenExisting, [&] {
+                    file.Reset(OpenForSaving(target));
+                    return file.valid();
+                });
+                if (error) return SystemFailure(error);
+                if (win32::StampOf(file.get()) != stamp) return FileChangedFailure();
+            }
         }
         return win32::UpdateInPlace(target, file.get(), *identity, pieces, /*journalBeside=*/false);
     }
