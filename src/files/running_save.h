@@ -1,5 +1,5 @@
-// What a settled read asks of each system: whether a save in place of the file runs now, and how the
-// file stands. Each half defines both; the layers above never see them.
+// What a settled read asks of the recovery and of each system: whether a save in place of the file
+// runs now, and how the file stands. The layers above never see them.
 #pragma once
 
 #include <optional>
