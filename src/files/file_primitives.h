@@ -62,6 +62,10 @@ struct FileFacts {
 // The facts of the open file; nullopt when the system cannot tell.
 std::optional<FileFacts> FactsOf(SystemFile file);
 
+// How the file that `path` names (links followed) stands now; nullopt when there is none or it
+// cannot be looked at.
+std::optional<FileStamp> CurrentStamp(const NativePath& path);
+
 // The file that `path` finally names, every link (and, on Windows, junction) on the way followed,
 // on POSIX each only where the kernel's protected-symlinks rule would let this user follow it:
 // the path at which a save's journals and leftovers lie. nullopt when a link may not be followed;

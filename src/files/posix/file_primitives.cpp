@@ -48,6 +48,12 @@ std::optional<FileFacts> FactsOf(SystemFile file) {
     return facts;
 }
 
+std::optional<FileStamp> CurrentStamp(const NativePath& path) {
+    struct stat st {};
+    if (::stat(path.utf8().c_str(), &st) != 0) return std::nullopt;
+    return posix::StampOf(st);
+}
+
 std::optional<NativePath> FileThePathLeadsTo(const NativePath& path) {
     std::string why;
     const auto target = posix::FollowLinksSafely(path.utf8(), why);

@@ -9,7 +9,6 @@
 
 #include "files/posix/system_file.h"
 #include "files/reasons.h"
-#include "files/running_save.h"
 
 namespace morvane::files {
 
@@ -38,12 +37,6 @@ FileRead ReadRegularFile(const NativePath& path) {
         [] { return posix::ErrorText(errno); });
     result.stamp = posix::StampOf(st);
     return result;
-}
-
-std::optional<FileStamp> CurrentStamp(const NativePath& path) {
-    struct stat st {};
-    if (::stat(path.utf8().c_str(), &st) != 0) return std::nullopt;
-    return posix::StampOf(st);
 }
 
 }  // namespace morvane::files

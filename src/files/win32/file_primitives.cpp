@@ -35,6 +35,13 @@ std::optional<FileFacts> FactsOf(SystemFile file) {
     return facts;
 }
 
+std::optional<FileStamp> CurrentStamp(const NativePath& path) {
+    const win32::Handle file(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES,
+                                         kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                         nullptr));
+    return file.valid() ? win32::StampOf(file.get()) : std::nullopt;
+}
+
 std::optional<NativePath> FileThePathLeadsTo(const NativePath& path) {
     const win32::Handle file(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES,
                                          kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,

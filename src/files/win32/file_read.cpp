@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "files/reasons.h"
-#include "files/running_save.h"
 #include "files/win32/system_file.h"
 
 namespace morvane::files {
@@ -32,13 +31,6 @@ bool win32::StillNamesFile(const std::wstring& path, const FileStamp& expected, 
                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!named.valid() || StampOf(named.get()) != expected) return false;
     return held == INVALID_HANDLE_VALUE || StampOf(held) == expected;
-}
-
-std::optional<FileStamp> CurrentStamp(const NativePath& path) {
-    const win32::Handle file(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.valid() ? win32::StampOf(file.get()) : std::nullopt;
 }
 
 namespace {
