@@ -1,10 +1,9 @@
-// What a settled read asks of each system: whether a save in place of the file runs now, and how the
-// file stands. Each half defines both; the layers above never see them.
+// What a settled read asks of the recovery: whether a save in place of the file runs now. The
+// layers above never see it.
 #pragma once
 
 #include <optional>
 
-#include "files/file_read.h"
 #include "files/native_path.h"
 #include "files/save_journal.h"
 
@@ -14,8 +13,5 @@ namespace morvane::files {
 // the journal is whole: the file may be torn until that save ends, and the journal tells its old
 // bytes. nullopt when no save in place of it runs.
 std::optional<SaveJournal> RunningSave(const NativePath& path);
-
-// How the file at `path` stands now; nullopt when there is none or it cannot be looked at.
-std::optional<FileStamp> CurrentStamp(const NativePath& path);
 
 }  // namespace morvane::files

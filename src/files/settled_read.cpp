@@ -2,6 +2,7 @@
 // system's own look at the file and its journals.
 #include <chrono>
 
+#include "files/file_primitives.h"
 #include "files/file_system.h"
 #include "files/running_save.h"
 

@@ -2,6 +2,7 @@
 // replacement itself, which gives the new file everything the old one had.
 #include "files/posix/save.h"
 
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
 
@@ -13,6 +14,7 @@
 #include "files/reasons.h"
 #include "files/replacement.h"
 #include "files/save_names.h"
+#include "files/save_recovery.h"
 
 namespace morvane::files {
 namespace {
@@ -21,6 +23,28 @@ namespace fs = std::filesystem;
 using fault::Operation;
 using posix::Descriptor;
 using posix::SystemFailure;
+
+// Removes the temporary files that Morvane 0.5.0's saves of `target` left under names of their
+// own, which only a listing of the folder finds: a save's work, never a start's.
+void RemoveTemporariesOf050(const fs::path& target) {
+    const fs::path dir = posix::DirectoryOf(target);
+    const std::string prefix = TemporaryPrefix(target.string());
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return;
+    // Exactly the names that mkostemp and 0.5.0's own suffix make: six letters or digits.
+    const auto madeBySave = [&](std::string_view name) {
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) return false;
+        return std::all_of(
+            name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            });
+    };
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (madeBySave(name)) RemoveUnheldLeftover((dir / std::string(name)).string());
+    }
+    ::closedir(listing);
+}
 
 // Takes a save's fixed name by `take` (0, or the errno value; EEXIST where the name is taken,
 // EAGAIN where it is to be tried again at once): a name that a crash left is removed, and one that
@@ -32,7 +56,7 @@ int TakeName(const fs::path& name, Take take) {
         const int error = take();
         if (error == EAGAIN && attempt < 100) continue;
         if (error != EEXIST) return error;
-        posix::RemoveWhereUnheld(name);
+        RemoveUnheldLeftover(name.string());
         if (Now() >= deadline) return EEXIST;
         if (attempt > 0) Pause(std::chrono::milliseconds(10));
     }
@@ -310,7 +334,10 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
     Existing old;
     bool missing = false;
     if (WriteResult opened = OpenExisting(*target, old, missing); !opened) return opened;
-    if (std::string blocked = missing ? "" : posix::WhyAJournalIsInTheWay(*target, old.st);
+    const auto facts = missing ? std::nullopt : FactsOf(old.fd.get());
+    if (!missing && !facts) return SystemFailure(errno);
+    if (std::string blocked =
+            facts ? WhyAJournalIsInTheWay(target->string(), old.fd.get(), *facts) : "";
         !blocked.empty()) {
         return WriteResult::Failure(blocked);
     }
@@ -331,7 +358,7 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
     // A second link would keep the old bytes, and a directory that takes no new file leaves
     // nothing to rename; otherwise the replacement tells whether it can keep everything.
     if (old.st.st_nlink == 1 && dirTakesFiles) {
-        posix::RemoveTemporariesOf050(*target);
+        RemoveTemporariesOf050(*target);
         Replacement replaced = Replace(*target, &old, pieces, basis);
         if (!replaced.updateInPlace) return replaced.result;
     }

@@ -13,6 +13,7 @@
 #include "files/reasons.h"
 #include "files/save_journal.h"
 #include "files/save_names.h"
+#include "files/save_recovery.h"
 
 namespace morvane::files::posix {
 namespace {
@@ -223,7 +224,7 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     const auto deadline = Now() + kJournalWait;
     while ((error = WriteJournal(journalFile, target, fd, st, journal, journalBytes, why)) &&
            (error == EEXIST || error == EAGAIN) && why.empty() && Now() < deadline) {
-        ReplayJournals(target);
+        ReplayJournals(target.string());
         Pause(std::chrono::milliseconds(10));
     }
     if (error) {
@@ -243,7 +244,7 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     if (!error) error = stripped.Restore(fd);
     if (!error) error = fault::Attempt(Operation::FlushInPlace, [&] { return ::fsync(fd) == 0; });
     if (error) {
-        if (!PutBack(fd, journal)) journalFile.KeepForRecovery();
+        if (!PutBack(fd, journal, ::geteuid())) journalFile.KeepForRecovery();
         stripped.Restore(fd);
         return SystemFailure(error);
     }

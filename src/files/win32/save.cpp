@@ -12,6 +12,7 @@
 #include "files/reasons.h"
 #include "files/replacement.h"
 #include "files/save_names.h"
+#include "files/save_recovery.h"
 #include "files/win32/system_file.h"
 
 namespace morvane::files {
@@ -243,7 +244,7 @@ WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> 
         return FileChangedFailure();
     }
     if (!exists) {
-        win32::RemoveTemporariesOfEarlierVersions(given);
+        RemoveTemporariesOfEarlierVersions(given);
         return Replace(given, nullptr, nullptr, pieces).result;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return WriteResult::Failure(kNotARegularFile);
@@ -268,7 +269,9 @@ WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> 
     // A symbolic link or a junction on the way is followed: the file it leads to is saved under its
     // own name in its own folder, and the link stays a link.
     const NativePath target = win32::FinalPathOf(file.get()).value_or(given);
-    if (std::string why = win32::WhyAJournalIsInTheWay(target, file.get(), *identity);
+    const auto facts = FactsOf(win32::AsSystemFile(file.get()));
+    if (!facts) return SystemFailure(GetLastError());
+    if (std::string why = WhyAJournalIsInTheWay(target, win32::AsSystemFile(file.get()), *facts);
         !why.empty()) {
         return WriteResult::Failure(why);
     }
@@ -281,7 +284,7 @@ WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> 
     }
     // A second hard link would keep the old bytes if a new file took this name.
     if (identity->links == 1) {
-        win32::RemoveTemporariesOfEarlierVersions(target);
+        RemoveTemporariesOfEarlierVersions(target);
         // Where a new file would not get the old one's permissions, the file is updated in place,
         // and keeps them with its identity.
         if (NewFilesTakeOldPermissions()) {

@@ -10,6 +10,7 @@
 #include "files/reasons.h"
 #include "files/save_journal.h"
 #include "files/save_names.h"
+#include "files/save_recovery.h"
 #include "files/win32/save.h"
 #include "files/win32/system_file.h"
 
@@ -215,7 +216,7 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
         error =
             fault::Attempt(Operation::FlushInPlace, [&] { return FlushFileBuffers(file) != 0; });
     if (error) {
-        if (!PutBack(file, journal)) journalFile.KeepForRecovery();
+        if (!PutBack(AsSystemFile(file), journal, 0)) journalFile.KeepForRecovery();
         return SystemFailure(error);
     }
     journalFile.Remove();

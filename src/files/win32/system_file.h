@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "files/fault_injection.h"
+#include "files/file_primitives.h"
 #include "files/file_read.h"
 #include "files/native_path.h"
 #include "files/write_result.h"
@@ -18,6 +19,10 @@
 namespace morvane::files::win32 {
 
 std::string ErrorText(DWORD error);
+
+// An open handle as the file layer's primitives take it, and back.
+inline SystemFile AsSystemFile(HANDLE file) { return reinterpret_cast<SystemFile>(file); }
+inline HANDLE AsHandle(SystemFile file) { return reinterpret_cast<HANDLE>(file); }
 
 // A path's UTF-8 text as the system spells it, in UTF-16; empty for bytes that are not UTF-8 (or
 // a code unit without its pair, in its own three-byte sequence, as FromWide gives it).

@@ -1,0 +1,153 @@
+// The contract between the file layer's protocol and each system: the few calls the protocol makes,
+// with one meaning on POSIX and on Win32. posix/ and win32/ each define exactly these.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "files/file_read.h"
+#include "files/native_path.h"
+#include "files/save_journal.h"
+
+namespace morvane::files {
+
+// An open file as the system gives it: a descriptor, or a handle. -1 is neither on either system
+// (INVALID_HANDLE_VALUE is -1 too).
+using SystemFile = std::intptr_t;
+inline constexpr SystemFile kNoFile = -1;
+
+// Closes the open file; false when the system reports a failure.
+bool CloseFile(SystemFile file);
+
+// An open file, closed when it goes.
+class OpenFile {
+public:
+    explicit OpenFile(SystemFile file = kNoFile) : file_(file) {}
+    ~OpenFile() { Reset(); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    OpenFile(OpenFile&& other) noexcept : file_(std::exchange(other.file_, kNoFile)) {}
+    OpenFile& operator=(OpenFile&& other) noexcept {
+        Reset(std::exchange(other.file_, kNoFile));
+        return *this;
+    }
+    SystemFile get() const { return file_; }
+    bool valid() const { return file_ != kNoFile; }
+    void Reset(SystemFile file = kNoFile) {
+        if (valid()) CloseFile(file_);
+        file_ = file;
+    }
+
+private:
+    SystemFile file_;
+};
+
+// What the protocol knows of an open file.
+struct FileFacts {
+    // The volume as a journal records it: on POSIX the file system's id from statfs where it has
+    // one (a remount keeps it), else the device number; on Windows the volume's serial number.
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;  // the inode, or the file index on the volume
+    std::uint64_t size = 0;
+    std::uint64_t links = 0;
+    bool plain = false;       // a regular file: not a link, a reparse point, a folder or a device
+    std::uint32_t owner = 0;  // the owner's user id on POSIX; 0 on Windows, where none is needed
+    FileStamp stamp;
+};
+
+// The facts of the open file; nullopt when the system cannot tell.
+std::optional<FileFacts> FactsOf(SystemFile file);
+
+// How the file that `path` names (links followed) stands now; nullopt when there is none or it
+// cannot be looked at.
+std::optional<FileStamp> CurrentStamp(const NativePath& path);
+
+// The file that `path` finally names, every link (and, on Windows, junction) on the way followed,
+// on POSIX each only where the kernel's protected-symlinks rule would let this user follow it:
+// the path at which a save's journals and leftovers lie. nullopt when a link may not be followed;
+// the path as given where nothing is there to follow.
+std::optional<NativePath> FileThePathLeadsTo(const NativePath& path);
+
+// The file at `path` itself (no link followed), opened only to be looked at: no access to its
+// bytes, shared with every other program. Invalid when it cannot be; then `missing` tells whether
+// nothing is there (a file that cannot be reached is not missing).
+OpenFile OpenToLookAt(const NativePath& path, bool& missing);
+
+// The regular file at `path`, opened to read and write its bytes whoever else holds it; invalid
+// when it cannot be, or is not a regular file.
+OpenFile OpenToPutBack(const NativePath& path);
+
+// What lies under a journal's name, where it may be Morvane's: a regular file of one link, on
+// POSIX owned by this user, root, or someone who may write the journalled file (`of`, invalid
+// when there is none) anyway. `held` tells that a running save holds it (on POSIX its lock, on
+// Windows its handle that shares no writing); otherwise this look holds it so, and no save can
+// take it until it is removed or closed. `file` is invalid when this user may not read it, and
+// `unreadableBy` then names its owner (POSIX only: on Windows such a journal is not found).
+struct FoundJournal {
+    OpenFile file;
+    FileFacts facts;
+    bool held = false;
+    std::string unreadableBy;
+};
+std::optional<FoundJournal> FindJournal(const NativePath& path, SystemFile of);
+
+// True when the open file `file` came into being after `journal` was last written: another file,
+// given the number of the one the journal is about. Only where the file system keeps a birth time
+// (on Windows a reused file index has another sequence number, and this is never true).
+bool BornAfter(SystemFile file, const FileStamp& journal);
+
+// True when the journal is about the file that `file` describes. On POSIX its inode alone: a
+// remount changes many file systems' device numbers, and the journal's head and lengths tell
+// another file on another volume apart. On Windows its volume and file index.
+bool IsTheJournalledFile(const FileFacts& file, const SaveJournal& journal);
+
+// A leftover temporary file at `path` that no running save holds (a save holds its own from its
+// creation to its end: a lock on POSIX, a handle that shares nothing on Windows), a regular file
+// of one link, opened and held so that no save can take it meanwhile; invalid otherwise.
+OpenFile OpenUnheldLeftover(const NativePath& path);
+
+// Removes the file at `path` that `file` (from FindJournal, not held, or OpenUnheldLeftover) is,
+// while this holds it: on POSIX at once, on Windows once `file` is closed.
+void RemoveHeld(SystemFile file, const NativePath& path);
+
+// Gives the held leftover `file` at `from` the name `to` in the same folder, in one step, refused
+// where `to` exists; a crash leaves one name or the other. False when it was not moved.
+bool MoveHeldInto(SystemFile file, const NativePath& from, const NativePath& to);
+
+// `length` bytes from `offset` on; false when they cannot all be read.
+bool ReadAt(SystemFile file, std::uint64_t offset, std::size_t length, std::string& out);
+
+// Writes the pieces from `offset` on; the system's error of the first failure, or 0.
+int WriteAt(SystemFile file, std::uint64_t offset, std::span<const std::string_view> pieces);
+
+// Sets the file's length, cutting or extending it.
+bool SetLength(SystemFile file, std::uint64_t length);
+
+// Makes the file's bytes durable.
+bool FlushFile(SystemFile file);
+
+// Makes the folder's entries durable: a name just made or moved there survives a power cut. The
+// system's error, or 0 where the file system keeps no such order.
+int FlushFolder(const NativePath& folder);
+
+// What a write takes from a file, to be given back after the last one: on POSIX its set-id bits,
+// which the kernel clears when the writer lacks CAP_FSETID, and its file capabilities, which it
+// clears for every writer; nothing on Windows. As the file has it now, with what the journal of
+// `writer` (a user id, 0 on Windows) recorded before its save's first write and that user could
+// have set: set-id bits from the file's owner or root, capabilities from root.
+struct TakenByWrites {
+    std::uint32_t mode = 0;
+    std::uint32_t owner = 0;
+    std::string capability;
+};
+TakenByWrites TakenBySave(SystemFile file, const SaveJournal& journal, std::uint32_t writer);
+
+// Gives back what the writes took, as far as this user may; each part tried whatever became of
+// the other.
+void GiveBack(SystemFile file, const TakenByWrites& taken);
+
+}  // namespace morvane::files
