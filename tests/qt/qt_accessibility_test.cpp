@@ -21,6 +21,7 @@
 #include "platform/qt/qt_widgets.h"
 #include "qt/qt_person.h"
 #include "support/observed_backend.h"
+#include "support/run_main.h"
 #include "support/sample_files.h"
 #include "support/scratch_directory.h"
 #include "support/user_texts.h"
@@ -110,13 +111,7 @@ bool HeardTextChange(const Ear& ear, QObject* field) {
 
 class QtAccessibility : public ::testing::Test {
 protected:
-    void RunMain() {
-        ErrorReporter errors;
-        errors.Open();
-        Main(backend, errors);
-        person.finished();
-        EXPECT_TRUE(person.done()) << "the window closed before the person was done";
-    }
+    void RunMain() { testing::RunMainFor(backend, person); }
     QWidget* Focused() const { return backend.window()->focusWidget(); }
     qt::SpinField* Field(int number) const {
         return dynamic_cast<qt::SpinField*>(backend.control(number));

@@ -12,6 +12,7 @@
 #include "framework/error_reporter.h"
 #include "platform/qt/qt_backend.h"
 #include "qt/qt_person.h"
+#include "support/run_main.h"
 #include "support/scratch_directory.h"
 #include "toolkit/warning_colour.h"
 #include "ui/position_procedure.h"
@@ -26,25 +27,9 @@ using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
 
-// Counts the core's questions for the work areas.
-class AskedBackend : public qt::QtBackend {
-public:
-    std::vector<ScreenRect> workAreas() override {
-        ++asked;
-        return QtBackend::workAreas();
-    }
-    int asked = 0;
-};
-
 class QtMarks : public ::testing::Test {
 protected:
-    void RunMain() {
-        ErrorReporter errors;
-        errors.Open();
-        Main(backend, errors);
-        person.finished();
-        EXPECT_TRUE(person.done()) << "the window closed before the person was done";
-    }
+    void RunMain() { testing::RunMainFor(backend, person); }
     QLineEdit* Field(int number) const { return qobject_cast<QLineEdit*>(backend.control(number)); }
     QString Description(int number) const {
         return QAccessible::queryAccessibleInterface(Field(number))->text(QAccessible::Description);
@@ -70,7 +55,7 @@ protected:
     void Type(const char* keys) { QTest::keyClicks(backend.window()->focusWidget(), keys); }
 
     ScratchDirectory dir;
-    AskedBackend backend;
+    testing::WorkAreasCounted<qt::QtBackend> backend;
     QtPerson person{testing::OnTheScreen(backend)};
 };
 

@@ -11,6 +11,7 @@
 
 #include "framework/error_reporter.h"
 #include "platform/win32/win32_backend.h"
+#include "support/run_main.h"
 #include "support/scratch_directory.h"
 #include "toolkit/warning_colour.h"
 #include "ui/position_procedure.h"
@@ -28,25 +29,9 @@ using testing::ScratchDirectory;
 using testing::Win32Person;
 using testing::WriteBytes;
 
-// Counts the core's questions for the work areas.
-class AskedBackend : public win32::Win32Backend {
-public:
-    std::vector<ScreenRect> workAreas() override {
-        ++asked;
-        return Win32Backend::workAreas();
-    }
-    int asked = 0;
-};
-
 class Win32Marks : public ::testing::Test {
 protected:
-    void RunMain() {
-        ErrorReporter errors;
-        errors.Open();
-        Main(backend, errors);
-        person.finished();
-        EXPECT_TRUE(person.done()) << "the window closed before the person was done";
-    }
+    void RunMain() { testing::RunMainFor(backend, person); }
     // The text colour that the window gives the field when it draws.
     COLORREF DigitColour(int number) {
         HWND field = backend.control(number);
@@ -83,7 +68,7 @@ protected:
     }
 
     ScratchDirectory dir;
-    AskedBackend backend;
+    testing::WorkAreasCounted<win32::Win32Backend> backend;
     Win32Person person;
 };
 
