@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "files/fault_injection.h"
 #include "files/file_read.h"
 #include "files/native_path.h"
 #include "files/save_journal.h"
@@ -121,17 +122,23 @@ bool MoveHeldInto(SystemFile file, const NativePath& from, const NativePath& to)
 // `length` bytes from `offset` on; false when they cannot all be read.
 bool ReadAt(SystemFile file, std::uint64_t offset, std::size_t length, std::string& out);
 
+// The calls below that take a `step` are, given one, that step of a save, and run under the fault
+// plan (fault_injection.h): each write of at most 64 KiB, or the one call.
+
 // Writes the pieces from `offset` on; the system's error of the first failure, or 0.
-int WriteAt(SystemFile file, std::uint64_t offset, std::span<const std::string_view> pieces);
+int WriteAt(SystemFile file, std::uint64_t offset, std::span<const std::string_view> pieces,
+            std::optional<fault::Operation> step = std::nullopt);
 
-// Sets the file's length, cutting or extending it.
-bool SetLength(SystemFile file, std::uint64_t length);
+// Sets the file's length, cutting or extending it; the system's error, or 0.
+int SetLength(SystemFile file, std::uint64_t length,
+              std::optional<fault::Operation> step = std::nullopt);
 
-// Makes the file's bytes durable.
-bool FlushFile(SystemFile file);
+// Makes the file's bytes durable; the system's error, or 0.
+int FlushFile(SystemFile file, std::optional<fault::Operation> step = std::nullopt);
 
 // Makes the folder's entries durable: a name just made or moved there survives a power cut. The
-// system's error, or 0 where the file system keeps no such order.
+// system's error, or 0 where the file system keeps no such order. Always under the fault plan, as
+// the step FlushDirectory.
 int FlushFolder(const NativePath& folder);
 
 // What a write takes from a file, to be given back after the last one: on POSIX its set-id bits,

@@ -58,7 +58,7 @@ bool Replay(SystemFile file, const std::optional<FileFacts>& facts, const FoundJ
         case JournalledFile::New:
             // Stopped after its last byte, the save may not have given back what its writes took.
             GiveBack(file, TakenBySave(file, journal, found.facts.owner));
-            return FlushFile(file);
+            return FlushFile(file) == 0;
         case JournalledFile::ToPutBack:
             return PutBack(file, journal, found.facts.owner);
     }
@@ -101,11 +101,11 @@ bool PutBack(SystemFile file, const SaveJournal& journal, std::uint32_t writer) 
     const TakenByWrites taken = TakenBySave(file, journal, writer);
     const std::string_view tail(journal.oldTail);
     if (WriteAt(file, journal.offset, std::span(&tail, 1)) != 0 ||
-        !SetLength(file, journal.oldLength)) {
+        SetLength(file, journal.oldLength) != 0) {
         return false;
     }
     GiveBack(file, taken);
-    return FlushFile(file);
+    return FlushFile(file) == 0;
 }
 
 void ReplayJournals(const NativePath& target) {

@@ -143,15 +143,19 @@ bool ReadAt(SystemFile file, std::uint64_t offset, std::size_t length, std::stri
     return posix::ReadAt(Fd(file), static_cast<off_t>(offset), length, out);
 }
 
-int WriteAt(SystemFile file, std::uint64_t offset, std::span<const std::string_view> pieces) {
-    return posix::WriteAt(Fd(file), static_cast<off_t>(offset), pieces);
+int WriteAt(SystemFile file, std::uint64_t offset, std::span<const std::string_view> pieces,
+            std::optional<fault::Operation> step) {
+    return posix::WriteAt(Fd(file), static_cast<off_t>(offset), pieces, step);
 }
 
-bool SetLength(SystemFile file, std::uint64_t length) {
-    return ::ftruncate(Fd(file), static_cast<off_t>(length)) == 0;
+int SetLength(SystemFile file, std::uint64_t length, std::optional<fault::Operation> step) {
+    const auto call = [&] { return ::ftruncate(Fd(file), static_cast<off_t>(length)) == 0; };
+    return fault::Attempt(step, call);
 }
 
-bool FlushFile(SystemFile file) { return ::fsync(Fd(file)) == 0; }
+int FlushFile(SystemFile file, std::optional<fault::Operation> step) {
+    return fault::Attempt(step, [&] { return ::fsync(Fd(file)) == 0; });
+}
 
 int FlushFolder(const NativePath& folder) { return posix::FlushDirectory(folder.utf8()); }
 

@@ -72,30 +72,7 @@ public:
         : dir_(posix::DirectoryOf(target)),
           writing_(WritingTemporary(target.string()).utf8()),
           complete_(CompleteTemporary(target.string()).utf8()) {
-        if ((error_ = fault::Inject(Operation::CreateTemporary)) != 0) return;
-        // Linking an unnamed file takes /proc; without it the file gets its name now.
-        if (::access("/proc/self/fd", X_OK) == 0) {
-            fd_.Reset(::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        }
-        if (fd_.valid()) {
-            ::flock(fd_.get(), LOCK_EX);
-            return;
-        }
-        // A named file is locked just after it is made, and in between a start's clean-up may
-        // take it for a leftover and remove its name. The clean-up only removes a name while it
-        // holds the file's lock, so once this lock is held the name either is still this file or
-        // is gone for good: in that case the file is made again.
-        error_ = TakeName(writing_, [&] {
-            fd_.Reset(
-                ::open(writing_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (!fd_.valid()) return errno;
-            fault::Inject(Operation::LockTemporary);
-            ::flock(fd_.get(), LOCK_EX);
-            if (StillNamed(writing_)) return 0;
-            fd_.Close();
-            return EAGAIN;
-        });
-        if (error_ == 0) name_ = writing_;
+        error_ = fault::Attempt(Operation::CreateTemporary, [&] { return Create(); });
     }
     ~TemporaryFile() {
         if (!name_.empty()) ::unlink(name_.c_str());
@@ -139,11 +116,42 @@ public:
         return error;
     }
     int Close() {
-        if (const int injected = fault::Inject(Operation::Close)) return injected;
-        return fd_.Close();
+        return fault::Attempt(Operation::Close, [&] { return fd_.Close(); });
     }
 
 private:
+    // Makes the file, locked: the errno value, or 0.
+    int Create() {
+        // Linking an unnamed file takes /proc; without it the file gets its name now.
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            fd_.Reset(::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        }
+        if (fd_.valid()) {
+            ::flock(fd_.get(), LOCK_EX);
+            return 0;
+        }
+        // A named file is locked just after it is made, and in between a start's clean-up may
+        // take it for a leftover and remove its name. The clean-up only removes a name while it
+        // holds the file's lock, so once this lock is held the name either is still this file or
+        // is gone for good: in that case the file is made again.
+        const int error = TakeName(writing_, [&] {
+            fd_.Reset(
+                ::open(writing_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!fd_.valid()) return errno;
+            if (const int unlocked = fault::Attempt(
+                    Operation::LockTemporary, [&] { return ::flock(fd_.get(), LOCK_EX) == 0; })) {
+                // Let go, it is an unheld leftover: removed unless another save has the name now.
+                fd_.Close();
+                RemoveUnheldLeftover(writing_.string());
+                return unlocked;
+            }
+            if (StillNamed(writing_)) return 0;
+            fd_.Close();
+            return EAGAIN;
+        });
+        if (error == 0) name_ = writing_;
+        return error;
+    }
     bool StillNamed(const fs::path& name) const {
         struct stat held {};
         struct stat named {};
@@ -189,12 +197,9 @@ bool RemoveAttributesExcept(const std::vector<std::string>& kept, int to) {
 
 // Gives the new file exactly the old one's extended attributes; false when one cannot be read,
 // given to the new file or taken from it.
-bool CopyAttributes(int from, int to) {
+bool CopyEachAttribute(int from, int to) {
     std::vector<std::string> names;
-    if (fault::Inject(Operation::CopyAttributes) != 0 || !AttributeNames(from, names) ||
-        !RemoveAttributesExcept(names, to)) {
-        return false;
-    }
+    if (!AttributeNames(from, names) || !RemoveAttributesExcept(names, to)) return false;
     for (const std::string& name : names) {
         const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
         if (size < 0) return false;
@@ -206,6 +211,12 @@ bool CopyAttributes(int from, int to) {
         }
     }
     return true;
+}
+
+// The same, as one step of the save under the fault plan.
+bool CopyAttributes(int from, int to) {
+    return fault::Attempt(Operation::CopyAttributes, [&] { return CopyEachAttribute(from, to); }) ==
+           0;
 }
 
 // The file as it is before the save: open for reading and writing, or missing.
@@ -276,7 +287,7 @@ Replacement Replace(const fs::path& target, const Existing* old,
                                 [&] { return ::fchmod(temp.fd(), mode) == 0; }))) {
         return Replaced(SystemFailure(error));
     }
-    if ((error = fault::Attempt(Operation::Flush, [&] { return ::fsync(temp.fd()) == 0; }))) {
+    if ((error = FlushFile(temp.fd(), Operation::Flush))) {
         return Replaced(SystemFailure(error));
     }
     if ((error = temp.Name())) return Replaced(failure(error));

@@ -49,14 +49,14 @@ public:
         if ((error = WriteAt(fd_.get(), 0, bytes.pieces(), Operation::WriteJournal))) {
             return error;
         }
-        error = fault::Attempt(Operation::FlushJournal, [&] { return ::fsync(fd_.get()) == 0; });
+        error = FlushFile(fd_.get(), Operation::FlushJournal);
         return error ? error : FlushDirectory(DirectoryOf(path_));
     }
     void KeepForRecovery() { keep_ = true; }
     // Done with: the file holds one whole state. Left for the next start when it cannot go.
     void Remove() {
         keep_ = true;
-        if (fault::Inject(Operation::RemoveJournal) == 0) Unlink();
+        fault::Attempt(Operation::RemoveJournal, [&] { return Unlink(); });
         fd_.Reset();
     }
 
@@ -116,10 +116,12 @@ private:
         return ETIMEDOUT;
     }
 
-    // Removed while still locked, so that no recovery finds it unheld meanwhile.
-    void Unlink() {
-        if (fd_.valid()) ::unlink(path_.c_str());
+    // Removed while still locked, so that no recovery finds it unheld meanwhile; false when the
+    // name could not be removed.
+    bool Unlink() {
+        const bool removed = !fd_.valid() || ::unlink(path_.c_str()) == 0;
         fd_.Reset();
+        return removed;
     }
 
     fs::path path_;
@@ -236,13 +238,10 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
     // its own over the name or by a write: a last look, before the file's first byte changes,
     // keeps its work.
     if (!StillNamesFile(target, fd, expected)) return FileChangedFailure();
-    const off_t newLength = static_cast<off_t>(journal.newLength);
     error = WriteAt(fd, static_cast<off_t>(journal.offset), tail, Operation::WriteInPlace);
-    if (!error)
-        error =
-            fault::Attempt(Operation::Truncate, [&] { return ::ftruncate(fd, newLength) == 0; });
+    if (!error) error = SetLength(fd, journal.newLength, Operation::Truncate);
     if (!error) error = stripped.Restore(fd);
-    if (!error) error = fault::Attempt(Operation::FlushInPlace, [&] { return ::fsync(fd) == 0; });
+    if (!error) error = FlushFile(fd, Operation::FlushInPlace);
     if (error) {
         if (!PutBack(fd, journal, ::geteuid())) journalFile.KeepForRecovery();
         stripped.Restore(fd);

@@ -86,14 +86,17 @@ int WriteAt(int fd, off_t offset, std::span<const std::string_view> pieces,
             std::optional<fault::Operation> operation) {
     for (std::string_view piece : pieces) {
         while (!piece.empty()) {
-            if (const int injected = operation ? fault::Inject(*operation) : 0) return injected;
             const std::size_t chunk = std::min(piece.size(), kChunk);
-            for (std::size_t done = 0; done < chunk;) {
-                const ssize_t n = ::pwrite(fd, piece.data() + done, chunk - done,
-                                           offset + static_cast<off_t>(done));
-                if (n < 0 && errno != EINTR) return errno;
-                if (n > 0) done += static_cast<std::size_t>(n);
-            }
+            const int error = fault::Attempt(operation, [&] {
+                for (std::size_t done = 0; done < chunk;) {
+                    const ssize_t n = ::pwrite(fd, piece.data() + done, chunk - done,
+                                               offset + static_cast<off_t>(done));
+                    if (n < 0 && errno != EINTR) return errno;
+                    if (n > 0) done += static_cast<std::size_t>(n);
+                }
+                return 0;
+            });
+            if (error) return error;
             piece.remove_prefix(chunk);
             offset += static_cast<off_t>(chunk);
         }
@@ -213,11 +216,12 @@ bool DirectoryTakesNewFiles(const fs::path& dir) {
 }
 
 int FlushDirectory(const fs::path& dir) {
-    if (const int injected = fault::Inject(fault::Operation::FlushDirectory)) return injected;
-    Descriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid()) return errno;
-    if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) return errno;
-    return 0;
+    return fault::Attempt(fault::Operation::FlushDirectory, [&] {
+        Descriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.valid()) return errno;
+        if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) return errno;
+        return 0;
+    });
 }
 
 int MakeDirectoriesDurably(const fs::path& dir, mode_t mode) {

@@ -113,15 +113,18 @@ bool ReadAt(SystemFile file, std::uint64_t offset, std::size_t length, std::stri
     return win32::ReadAt(AsHandle(file), offset, length, out);
 }
 
-int WriteAt(SystemFile file, std::uint64_t offset, std::span<const std::string_view> pieces) {
-    return static_cast<int>(win32::WriteAt(AsHandle(file), offset, pieces));
+int WriteAt(SystemFile file, std::uint64_t offset, std::span<const std::string_view> pieces,
+            std::optional<fault::Operation> step) {
+    return static_cast<int>(win32::WriteAt(AsHandle(file), offset, pieces, step));
 }
 
-bool SetLength(SystemFile file, std::uint64_t length) {
-    return win32::SetLength(AsHandle(file), length);
+int SetLength(SystemFile file, std::uint64_t length, std::optional<fault::Operation> step) {
+    return fault::Attempt(step, [&] { return win32::SetLength(AsHandle(file), length); });
 }
 
-bool FlushFile(SystemFile file) { return FlushFileBuffers(AsHandle(file)) != 0; }
+int FlushFile(SystemFile file, std::optional<fault::Operation> step) {
+    return fault::Attempt(step, [&] { return FlushFileBuffers(AsHandle(file)) != 0; });
+}
 
 int FlushFolder(const NativePath& folder) {
     return static_cast<int>(win32::FlushDirectory(folder));

@@ -153,8 +153,9 @@ Replacement Replace(const NativePath& target, Handle* old, const win32::FileIden
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     if (old) {
-        if (fault::Inject(Operation::CopyAttributes) != 0 ||
-            !GiveIdentity(path, old->get(), *identity, temp.get(), basic)) {
+        if (fault::Attempt(Operation::CopyAttributes, [&] {
+                return GiveIdentity(path, old->get(), *identity, temp.get(), basic);
+            }) != 0) {
             giveUp();
             return UpdateInPlaceInstead();
         }
@@ -166,10 +167,7 @@ Replacement Replace(const NativePath& target, Handle* old, const win32::FileIden
         return SetFileInformationByHandle(temp.get(), FileBasicInfo, &basic, sizeof basic) != 0;
     });
     if (error) return fail(error);
-    if ((error =
-             fault::Attempt(Operation::Flush, [&] { return FlushFileBuffers(temp.get()) != 0; }))) {
-        return fail(error);
-    }
+    if ((error = FlushFile(win32::AsSystemFile(temp.get()), Operation::Flush))) return fail(error);
     // Over what a crash left under the complete name, where the file was in its place for the
     // start before this save to remove it.
     if ((error = fault::Attempt(Operation::LinkTemporary, [&] {

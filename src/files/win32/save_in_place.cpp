@@ -43,10 +43,7 @@ public:
         path_ = path;
         error = DateAfter(file);
         if (!error) error = WriteAt(file_.get(), 0, bytes.pieces(), Operation::WriteJournal);
-        if (!error) {
-            error = fault::Attempt(Operation::FlushJournal,
-                                   [&] { return FlushFileBuffers(file_.get()) != 0; });
-        }
+        if (!error) error = files::FlushFile(AsSystemFile(file_.get()), Operation::FlushJournal);
         // A journal whose name a power cut could take would be lost with it.
         if (!error) error = FlushDirectory(journal.parent());
         // What was written of it goes at once: the save may try another place.
@@ -97,7 +94,7 @@ public:
     void Remove() {
         keep_ = true;
         file_.Close();
-        if (fault::Inject(Operation::RemoveJournal) == 0) DeleteFileW(path_.c_str());
+        fault::Attempt(Operation::RemoveJournal, [&] { return DeleteFileW(path_.c_str()) != 0; });
     }
 
 private:
@@ -208,13 +205,9 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
     // keeps its work.
     if (!StillNamesFile(Wide(target.utf8()), *asOpened, file)) return FileChangedFailure();
     error = WriteAt(file, journal.offset, tail, Operation::WriteInPlace);
-    if (!error) {
-        error =
-            fault::Attempt(Operation::Truncate, [&] { return SetLength(file, journal.newLength); });
-    }
     if (!error)
-        error =
-            fault::Attempt(Operation::FlushInPlace, [&] { return FlushFileBuffers(file) != 0; });
+        error = files::SetLength(AsSystemFile(file), journal.newLength, Operation::Truncate);
+    if (!error) error = files::FlushFile(AsSystemFile(file), Operation::FlushInPlace);
     if (error) {
         if (!PutBack(AsSystemFile(file), journal, 0)) journalFile.KeepForRecovery();
         return SystemFailure(error);

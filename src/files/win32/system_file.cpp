@@ -148,13 +148,13 @@ DWORD WriteAt(HANDLE file, std::uint64_t offset, std::span<const std::string_vie
               std::optional<fault::Operation> operation) {
     for (std::string_view piece : pieces) {
         while (!piece.empty()) {
-            if (const int injected = operation ? fault::Inject(*operation) : 0) {
-                return static_cast<DWORD>(injected);
-            }
             const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(piece.size(), 1u << 16));
             DWORD written = 0;
             OVERLAPPED at = At(offset);
-            if (!WriteFile(file, piece.data(), chunk, &written, &at)) return GetLastError();
+            const int error = fault::Attempt(operation, [&] {
+                return WriteFile(file, piece.data(), chunk, &written, &at) != 0;
+            });
+            if (error) return static_cast<DWORD>(error);
             piece.remove_prefix(written);
             offset += written;
         }
@@ -169,20 +169,21 @@ bool SetLength(HANDLE file, std::uint64_t length) {
 }
 
 DWORD FlushDirectory(const NativePath& folder) {
-    if (const int injected = fault::Inject(fault::Operation::FlushDirectory)) {
-        return static_cast<DWORD>(injected);
-    }
-    // The flush asks for the right to add to the folder, which one that just took a name gives.
-    const Handle handle(CreateFileW(Wide(folder.utf8()).c_str(), FILE_ADD_FILE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle.valid()) return GetLastError();
-    if (FlushFileBuffers(handle.get())) return 0;
-    const DWORD error = GetLastError();
-    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
-                   error == ERROR_INVALID_PARAMETER || error == ERROR_WRITE_PROTECT
-               ? 0
-               : error;
+    return static_cast<DWORD>(fault::Attempt(fault::Operation::FlushDirectory, [&] {
+        // The flush asks for the right to add to the folder, which one that just took a name
+        // gives.
+        const Handle handle(CreateFileW(Wide(folder.utf8()).c_str(), FILE_ADD_FILE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr));
+        if (!handle.valid()) return GetLastError();
+        if (FlushFileBuffers(handle.get())) return DWORD{0};
+        const DWORD error = GetLastError();
+        return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+                       error == ERROR_INVALID_PARAMETER || error == ERROR_WRITE_PROTECT
+                   ? DWORD{0}
+                   : error;
+    }));
 }
 
 bool ReadAt(HANDLE file, std::uint64_t offset, std::size_t length, std::string& out) {
