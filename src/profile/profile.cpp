@@ -45,13 +45,6 @@ std::string Refusal(std::span<const KeyValue> values, std::string_view section) 
     return {};
 }
 
-// Reads the file and makes something of it with `use`. What `use` makes must not point into the
-// bytes read.
-template <typename Use>
-auto UseFile(const NativePath& path, Use use) {
-    return use(ReadSettledFile(path));
-}
-
 // Plans the update over the bytes read from `from` and writes it to `to`; refused with
 // `fileChanged` where the file is not as it was read, so that it is to be read again.
 WriteResult WriteOver(const NativePath& from, const NativePath& to, std::string_view section,
@@ -95,16 +88,15 @@ std::vector<std::string> ReadStrings(std::string_view section,
     const ProfileLocation location = ResolveProfilePath(fileName);
     if (location.path.empty()) return defaults;
     try {
-        return UseFile(location.path, [&](const FileRead& read) {
-            std::vector<std::string> result = defaults;
-            if (read.status != ReadStatus::Read) return result;
-            const ProfileText text(read.bytes.view());
-            const auto found = FindValues(text.body(), section, keys);
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-                if (found[i]) result[i] = ValueText(*found[i]);
-            }
-            return result;
-        });
+        const FileRead read = ReadSettledFile(location.path);
+        std::vector<std::string> result = defaults;
+        if (read.status != ReadStatus::Read) return result;
+        const ProfileText text(read.bytes.view());
+        const auto found = FindValues(text.body(), section, keys);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (found[i]) result[i] = ValueText(*found[i]);
+        }
+        return result;
     } catch (const std::bad_alloc&) {
         return defaults;  // as for any other file that cannot be read
     }
@@ -120,15 +112,14 @@ std::vector<KeyText> ReadKeysStartingWith(std::string_view section, std::string_
     try {
         const ProfileLocation location = ResolveProfilePath(fileName);
         if (location.path.empty()) return std::vector<KeyText>{};
-        return UseFile(location.path, [&](const FileRead& read) {
-            std::vector<KeyText> result;
-            if (read.status != ReadStatus::Read) return result;
-            const ProfileText text(read.bytes.view());
-            for (const KeyValue& kv : FindPrefixed(text.body(), section, prefix)) {
-                result.push_back({std::string(kv.key), ValueText(kv.value)});
-            }
-            return result;
-        });
+        const FileRead read = ReadSettledFile(location.path);
+        std::vector<KeyText> result;
+        if (read.status != ReadStatus::Read) return result;
+        const ProfileText text(read.bytes.view());
+        for (const KeyValue& kv : FindPrefixed(text.body(), section, prefix)) {
+            result.push_back({std::string(kv.key), ValueText(kv.value)});
+        }
+        return result;
     } catch (const std::bad_alloc&) {
         return {};
     }
