@@ -13,6 +13,7 @@
 #include "files/file_read.h"
 #include "files/native_path.h"
 #include "files/save_journal.h"
+#include "files/write_result.h"
 
 namespace morvane::files {
 
@@ -20,6 +21,24 @@ namespace morvane::files {
 // (INVALID_HANDLE_VALUE is -1 too).
 using SystemFile = std::intptr_t;
 inline constexpr SystemFile kNoFile = -1;
+
+// What the protocol needs to tell apart in a system's error (errno, or GetLastError() on Windows).
+enum class ErrorKind {
+    Other,
+    NameTaken,  // something already has the name
+    NoAccess,   // this user may not
+    InUse,      // another program holds the file so that this may not be done now
+    NotFound,   // the file or a folder on its way is missing
+    TryAgain,   // interrupted, and to be tried again at once
+};
+ErrorKind KindOfError(int error);
+
+// The reason for a system's error in the words that both systems give.
+std::string ErrorText(int error);
+
+// A failure with the reason for a system's error, marked where the system refused for lack of
+// access.
+WriteResult SystemFailure(int error);
 
 // Closes the open file; false when the system reports a failure.
 bool CloseFile(SystemFile file);

@@ -1,6 +1,8 @@
 // The words of the reasons that a read or a save gives.
 #include "files/reasons.h"
 
+#include "files/file_primitives.h"
+
 namespace morvane::files {
 
 const char* Words(Trouble trouble) {
@@ -23,6 +25,12 @@ const char* Words(Trouble trouble) {
             return "the file changed while it was read; try again";
     }
     return "";
+}
+
+WriteResult SystemFailure(int error) {
+    WriteResult result = WriteResult::Failure(ErrorText(error));
+    result.accessDenied = KindOfError(error) == ErrorKind::NoAccess;
+    return result;
 }
 
 std::string AsReason(std::string text) {

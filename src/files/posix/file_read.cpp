@@ -16,11 +16,11 @@ FileRead ReadRegularFile(const NativePath& path) {
     const int opened = ::open(path.utf8().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (opened < 0) {
         if (errno == ENOENT) return {};
-        return {ReadStatus::Unreadable, {}, posix::ErrorText(errno)};
+        return {ReadStatus::Unreadable, {}, ErrorText(errno)};
     }
     posix::Descriptor fd(opened);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return {ReadStatus::Unreadable, {}, posix::ErrorText(errno)};
+    if (::fstat(fd.get(), &st) != 0) return {ReadStatus::Unreadable, {}, ErrorText(errno)};
     if (S_ISDIR(st.st_mode)) return {ReadStatus::Unreadable, {}, kDirectory};
     if (!S_ISREG(st.st_mode)) return {ReadStatus::Unreadable, {}, kNotARegularFile};
     const auto size = static_cast<std::uint64_t>(st.st_size);
@@ -34,7 +34,7 @@ FileRead ReadRegularFile(const NativePath& path) {
                 if (n >= 0 || errno != EINTR) return n;
             }
         },
-        [] { return posix::ErrorText(errno); });
+        [] { return ErrorText(errno); });
     result.stamp = posix::StampOf(st);
     return result;
 }

@@ -59,7 +59,7 @@ std::optional<NativePath> AbsolutePath(std::string_view name, std::string& probl
     if (ec) {
         problem = ec == std::errc::no_such_file_or_directory
                       ? kCurrentDirectoryGone
-                      : "the current directory cannot be found: " + posix::ErrorText(ec.value());
+                      : "the current directory cannot be found: " + ErrorText(ec.value());
         return std::nullopt;
     }
     return absolute.lexically_normal().string();

@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using fault::Operation;
 using posix::Descriptor;
-using posix::SystemFailure;
 
 // Removes the temporary files that Morvane 0.5.0's saves of `target` left under names of their
 // own, which only a listing of the folder finds: a save's work, never a start's.

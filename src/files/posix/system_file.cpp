@@ -16,9 +16,28 @@
 #include "files/reasons.h"
 #include "files/save_journal.h"
 
-namespace morvane::files::posix {
+namespace morvane::files {
 
-namespace fs = std::filesystem;
+ErrorKind KindOfError(int error) {
+    switch (error) {
+        case EEXIST:
+            return ErrorKind::NameTaken;
+        case EACCES:
+        case EPERM:
+            return ErrorKind::NoAccess;
+        case ETXTBSY:
+        case EBUSY:
+            return ErrorKind::InUse;
+        case ENOENT:
+        case ENOTDIR:
+            return ErrorKind::NotFound;
+        case EAGAIN:
+        case EINTR:
+            return ErrorKind::TryAgain;
+        default:
+            return ErrorKind::Other;
+    }
+}
 
 std::string ErrorText(int error) {
     switch (error) {
@@ -44,17 +63,13 @@ std::string ErrorText(int error) {
     }
 }
 
-WriteResult SystemFailure(int error) { return WriteResult::Failure(ErrorText(error)); }
-
-}  // namespace morvane::files::posix
-
-namespace morvane::files {
-
 int fault::LastSystemError() { return errno; }
 
 }  // namespace morvane::files
 
 namespace morvane::files::posix {
+
+namespace fs = std::filesystem;
 
 int Descriptor::Close() {
     const int fd = fd_;

@@ -15,16 +15,11 @@
 #include <utility>
 
 #include "files/fault_injection.h"
+#include "files/file_primitives.h"
 #include "files/file_read.h"
 #include "files/write_result.h"
 
 namespace morvane::files::posix {
-
-// The reason for an errno value, in the words that both systems give.
-std::string ErrorText(int error);
-
-// A failure with the reason for `error`.
-WriteResult SystemFailure(int error);
 
 // An open file descriptor, closed when it goes.
 class Descriptor {

@@ -59,13 +59,13 @@ FileRead ReadRegularFile(const NativePath& path) {
     if (!file.valid()) {
         if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) return {};
         if (IsDirectory(wide)) return {ReadStatus::Unreadable, {}, kDirectory};
-        return {ReadStatus::Unreadable, {}, win32::ErrorText(why)};
+        return {ReadStatus::Unreadable, {}, ErrorText(why)};
     }
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
         return {ReadStatus::Unreadable, {}, kNotARegularFile};
     }
     const auto stamp = win32::StampOf(file.get());
-    if (!stamp) return {ReadStatus::Unreadable, {}, win32::ErrorText(GetLastError())};
+    if (!stamp) return {ReadStatus::Unreadable, {}, ErrorText(GetLastError())};
     FileRead result = ReadToEnd(
         stamp->size,
         [&file](char* into, std::size_t most) -> std::int64_t {
@@ -74,7 +74,7 @@ FileRead ReadRegularFile(const NativePath& path) {
             if (!ReadFile(file.get(), into, chunk, &read, nullptr)) return -1;
             return read;
         },
-        [] { return win32::ErrorText(GetLastError()); });
+        [] { return ErrorText(GetLastError()); });
     result.stamp = *stamp;
     return result;
 }

@@ -37,7 +37,7 @@ bool IsUsableName(std::string_view name) { return win32::IsWide(name); }
 std::optional<NativePath> AbsolutePath(std::string_view name, std::string& problem) {
     auto absolute = win32::FullPathName(name);
     if (!absolute) {
-        problem = "the current directory cannot be found: " + win32::ErrorText(GetLastError());
+        problem = "the current directory cannot be found: " + ErrorText(GetLastError());
         return absolute;
     }
     // The system makes a path absolute from the text of the current directory, which may be gone.

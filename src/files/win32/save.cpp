@@ -21,7 +21,6 @@ namespace {
 using fault::Operation;
 using win32::Handle;
 using win32::Retrying;
-using win32::SystemFailure;
 
 // The security descriptor of an open file, freed when it goes.
 class Security {

@@ -13,11 +13,28 @@ namespace morvane::files {
 
 int fault::LastSystemError() { return static_cast<int>(GetLastError()); }
 
-}  // namespace morvane::files
+ErrorKind KindOfError(int error) {
+    switch (static_cast<DWORD>(error)) {
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return ErrorKind::NameTaken;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_PRIVILEGE_NOT_HELD:
+            return ErrorKind::NoAccess;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE:
+            return ErrorKind::InUse;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ErrorKind::NotFound;
+        default:
+            return ErrorKind::Other;
+    }
+}
 
-namespace morvane::files::win32 {
-
-std::string ErrorText(DWORD error) {
+std::string ErrorText(int code) {
+    const auto error = static_cast<DWORD>(code);
     switch (error) {
         case ERROR_ACCESS_DENIED:
         case ERROR_PRIVILEGE_NOT_HELD:
@@ -54,10 +71,14 @@ std::string ErrorText(DWORD error) {
         nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
         reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string reason;
-    if (length > 0) reason = AsReason(FromWide(std::wstring_view(text, length)).utf8());
+    if (length > 0) reason = AsReason(win32::FromWide(std::wstring_view(text, length)).utf8());
     LocalFree(text);
     return reason.empty() ? "error " + std::to_string(error) + " of the system" : reason;
 }
+
+}  // namespace morvane::files
+
+namespace morvane::files::win32 {
 
 namespace {
 
@@ -125,12 +146,6 @@ NativePath FromWide(std::wstring_view wide) {
         }
     }
     return NativePath(std::move(out));
-}
-
-WriteResult SystemFailure(DWORD error) {
-    WriteResult result = WriteResult::Failure(ErrorText(error));
-    result.accessDenied = error == ERROR_ACCESS_DENIED;
-    return result;
 }
 
 namespace {

@@ -18,8 +18,6 @@
 
 namespace morvane::files::win32 {
 
-std::string ErrorText(DWORD error);
-
 // An open handle as the file layer's primitives take it, and back.
 inline SystemFile AsSystemFile(HANDLE file) { return reinterpret_cast<SystemFile>(file); }
 inline HANDLE AsHandle(SystemFile file) { return reinterpret_cast<HANDLE>(file); }
@@ -30,9 +28,6 @@ std::wstring Wide(std::string_view utf8);
 bool IsWide(std::string_view utf8);
 // The system's UTF-16 text of a path as UTF-8, every code unit kept, paired or not.
 NativePath FromWide(std::wstring_view wide);
-
-// A failure with the reason for `error`, marked when the system refused for lack of access.
-WriteResult SystemFailure(DWORD error);
 
 // An open handle, closed when it goes.
 class Handle {
