@@ -108,10 +108,12 @@ bool PutBack(SystemFile file, const SaveJournal& journal, std::uint32_t writer) 
     return FlushFile(file) == 0;
 }
 
-void ReplayJournals(const NativePath& target) {
-    bool missing = false;
-    const OpenFile look = OpenToLookAt(target, missing);
-    const auto named = look.valid() ? FactsOf(look.get()) : std::nullopt;
+namespace {
+
+// Replays and removes the journals of the file at `target` that `look` holds and `named`
+// describes (none where it is `missing` or cannot be looked at).
+void ReplayJournalsOf(const NativePath& target, SystemFile look,
+                      const std::optional<FileFacts>& named, bool missing) {
     std::vector<NativePath> journals = {JournalBeside(target)};
     if (named && named->plain) {
         journals.push_back(JournalInStateDirectory(named->volume, named->index));
@@ -120,7 +122,7 @@ void ReplayJournals(const NativePath& target) {
     std::optional<FileFacts> facts;
     bool opened = false;
     for (const NativePath& journal : journals) {
-        const auto found = FindJournal(journal, look.get());
+        const auto found = FindJournal(journal, look);
         if (!found || found->held) continue;
         const auto bytes = BytesOf(*found);
         if (!bytes) continue;
@@ -135,6 +137,42 @@ void ReplayJournals(const NativePath& target) {
             RemoveHeld(found->file.get(), journal);
         }
     }
+}
+
+// What a start does with the leftovers of the file at `target`, which is there unless `missing`;
+// true when the newest complete one took its place.
+bool PutRightTemporariesOf(const NativePath& target, bool missing) {
+    if (!missing) {
+        RemoveStaleTemporaries(target);
+        return false;
+    }
+    // A file that is missing is rare enough to list its folder for what any version left.
+    std::vector<Leftover> leftovers = AllLeftovers(target);
+    Leftover* newest = nullptr;
+    for (Leftover& leftover : leftovers) {
+        if (leftover.kind == TemporaryKind::Complete &&
+            (!newest || leftover.written > newest->written)) {
+            newest = &leftover;
+        }
+    }
+    // A file that another program made meanwhile is kept, and the leftovers stay for a save.
+    if (newest) {
+        if (!MoveHeldInto(newest->file.get(), newest->path, target)) return false;
+        FlushFolder(target.parent());
+    }
+    for (Leftover& leftover : leftovers) {
+        if (&leftover != newest) RemoveHeld(leftover.file.get(), leftover.path);
+    }
+    return newest != nullptr;
+}
+
+}  // namespace
+
+void ReplayJournals(const NativePath& target) {
+    bool missing = false;
+    const OpenFile look = OpenToLookAt(target, missing);
+    ReplayJournalsOf(target, look.get(), look.valid() ? FactsOf(look.get()) : std::nullopt,
+                     missing);
 }
 
 std::string WhyAJournalIsInTheWay(const NativePath& target, SystemFile held,
@@ -181,39 +219,41 @@ void RemoveTemporariesOfEarlierVersions(const NativePath& target) {
 
 void PutRightTemporaries(const NativePath& target) {
     bool missing = false;
-    if (OpenToLookAt(target, missing).valid()) return RemoveStaleTemporaries(target);
     // Only a file that is not there is missing: one that cannot be reached keeps every leftover.
-    if (!missing) return;
-    // A file that is missing is rare enough to list its folder for what any version left.
-    std::vector<Leftover> leftovers = AllLeftovers(target);
-    Leftover* newest = nullptr;
-    for (Leftover& leftover : leftovers) {
-        if (leftover.kind == TemporaryKind::Complete &&
-            (!newest || leftover.written > newest->written)) {
-            newest = &leftover;
-        }
-    }
-    // A file that another program made meanwhile is kept, and the leftovers stay for a save.
-    if (newest) {
-        if (!MoveHeldInto(newest->file.get(), newest->path, target)) return;
-        FlushFolder(target.parent());
-    }
-    for (Leftover& leftover : leftovers) {
-        if (&leftover != newest) RemoveHeld(leftover.file.get(), leftover.path);
+    if (OpenToLookAt(target, missing).valid() || missing) PutRightTemporariesOf(target, missing);
+}
+
+std::optional<LookedAtFile> LookAt(const NativePath& path) {
+    auto target = FileThePathLeadsTo(path);
+    if (!target) return std::nullopt;
+    LookedAtFile file;
+    file.target = std::move(*target);
+    file.look = OpenToLookAt(file.target, file.missing);
+    if (file.look.valid()) file.facts = FactsOf(file.look.get());
+    return file;
+}
+
+bool Recover(const LookedAtFile& file) {
+    // Recovery does what it can: what fails here, even for want of memory, leaves the journal for
+    // the next start and the file to the read or save that follows.
+    try {
+        ReplayJournalsOf(file.target, file.look.get(), file.facts, file.missing);
+        // Only a file that is not there is missing: one that cannot be reached keeps every
+        // leftover.
+        return (file.look.valid() || file.missing) &&
+               PutRightTemporariesOf(file.target, file.missing);
+    } catch (const std::exception&) {
+        return false;
     }
 }
 
-std::optional<SaveJournal> RunningSave(const NativePath& path) {
+std::optional<SaveJournal> RunningSave(const LookedAtFile& file) {
     try {
-        const auto target = FileThePathLeadsTo(path);
-        if (!target) return std::nullopt;
-        bool missing = false;
-        const OpenFile look = OpenToLookAt(*target, missing);
-        const auto facts = look.valid() ? FactsOf(look.get()) : std::nullopt;
+        const auto& facts = file.facts;
         if (!facts || !facts->plain) return std::nullopt;
-        for (const NativePath& journal : JournalPlaces(*target, facts->volume, facts->index)) {
+        for (const NativePath& journal : JournalPlaces(file.target, facts->volume, facts->index)) {
             // A running save holds its journal from before its first byte to after its last.
-            const auto found = FindJournal(journal, look.get());
+            const auto found = FindJournal(journal, file.look.get());
             if (!found || !found->held) continue;
             const auto bytes = BytesOf(*found);
             if (!bytes) continue;
@@ -230,15 +270,10 @@ std::optional<SaveJournal> RunningSave(const NativePath& path) {
 }
 
 void RecoverInterruptedSave(const NativePath& path) {
-    // Recovery does what it can: what fails here, even for want of memory, leaves the journal for
-    // the next start and the file to the read or save that follows.
     try {
         // Links are followed as a save follows them: the journals and leftovers of a save lie
         // beside the file that the path leads to.
-        const auto target = FileThePathLeadsTo(path);
-        if (!target) return;
-        ReplayJournals(*target);
-        PutRightTemporaries(*target);
+        if (const auto file = LookAt(path)) Recover(*file);
     } catch (const std::exception&) {
         return;
     }

@@ -1,6 +1,7 @@
 // A read that no save running meanwhile can tear: the same policy on every system, over each
 // system's own look at the file and its journals.
 #include <chrono>
+#include <exception>
 
 #include "files/file_primitives.h"
 #include "files/file_system.h"
@@ -32,14 +33,35 @@ FileRead AsBeforeTheSave(FileRead read, const SaveJournal& journal) {
     return read;
 }
 
+// True when the read is of the looked-at file, and not of one renamed over its name since.
+bool OfTheLookedAtFile(const FileRead& read, const LookedAtFile& file) {
+    return file.facts && read.stamp.device == file.facts->stamp.device &&
+           read.stamp.inode == file.facts->stamp.inode;
+}
+
 }  // namespace
 
 FileRead ReadSettledFile(const NativePath& path) {
     const std::chrono::milliseconds deadline = Now() + kLongestWait;
-    RecoverInterruptedSave(path);
+    // The file is found and looked at once, for what a crash left and for a save that runs after
+    // the read; looked at again only where another file has taken its name.
+    std::optional<LookedAtFile> file;
+    try {
+        file = LookAt(path);
+        if (file && Recover(*file)) file = LookAt(path);
+    } catch (const std::exception&) {
+        file.reset();
+    }
     for (;;) {
         FileRead read = ReadRegularFile(path);
-        std::optional<SaveJournal> running = RunningSave(path);
+        if (file && read.status == ReadStatus::Read && !OfTheLookedAtFile(read, *file)) {
+            try {
+                file = LookAt(path);
+            } catch (const std::exception&) {
+                file.reset();
+            }
+        }
+        std::optional<SaveJournal> running = file ? RunningSave(*file) : std::nullopt;
         if (!running && (read.status != ReadStatus::Read || CurrentStamp(path) == read.stamp)) {
             return read;
         }

@@ -76,15 +76,18 @@ OpenFile OpenToPutBack(const NativePath& path) {
 }
 
 std::optional<FoundJournal> FindJournal(const NativePath& path, SystemFile of) {
-    // Beside a file that is gone, the journal is judged as beside a file of nobody's.
-    const struct stat nobodys {};
-    const struct stat file = StatusOf(of).value_or(nobodys);
+    // Beside a file that is gone, the journal is judged as beside a file of nobody's. The file is
+    // looked at only where something is under the name: mostly nothing is.
+    const auto fileOf = [of] {
+        const struct stat nobodys {};
+        return StatusOf(of).value_or(nobodys);
+    };
     FoundJournal found;
     found.file.Reset(::open(path.utf8().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!found.file.valid()) {
         struct stat st {};
         if (errno != EACCES || ::lstat(path.utf8().c_str(), &st) != 0 ||
-            !posix::TrustworthyJournal(st, file)) {
+            !posix::TrustworthyJournal(st, fileOf())) {
             return std::nullopt;
         }
         found.unreadableBy = posix::UserName(st.st_uid);
@@ -92,7 +95,7 @@ std::optional<FoundJournal> FindJournal(const NativePath& path, SystemFile of) {
     }
     const auto st = StatusOf(found.file.get());
     const auto facts = FactsOf(found.file.get());
-    if (!st || !facts || !posix::TrustworthyJournal(*st, file)) return std::nullopt;
+    if (!st || !facts || !posix::TrustworthyJournal(*st, fileOf())) return std::nullopt;
     found.facts = *facts;
     if (::flock(Fd(found.file.get()), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) return std::nullopt;
