@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/write_result.h"
+#include "files/file_system.h"
 #include "profile/ini_text.h"
 
 namespace morvane::profile {

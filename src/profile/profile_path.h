@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/native_path.h"
+#include "files/file_system.h"
 
 namespace morvane::profile {
 
