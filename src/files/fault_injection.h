@@ -8,26 +8,27 @@
 namespace morvane::files::fault {
 
 enum class Operation {
-    // Both ways: looking at the file and opening it.
+    // Both ways: looking at the file, and opening it (again too, after a replacement gave way).
     ReadPermissions,
     OpenExisting,
-    // Replacement: a temporary file given the old one's owner, mode and attributes, then renamed.
+    // Replacement: a temporary file made (without a name where the system allows, else under its
+    // writing name), then held so that no other save or clean-up takes it (a lock on POSIX; on
+    // Windows the handle made holds it, and the step asks the plan only).
     CreateTemporary,
-    // POSIX only: the lock of a temporary that got its name at once. Windows makes and holds it
-    // in the one call of CreateTemporary.
     LockTemporary,
-    // After the last write: the mode on POSIX; the attributes and creation time on Windows.
+    // After the last write: the extended attributes and the mode on POSIX, the attributes and
+    // creation time on Windows.
     SetPermissions,
-    // What the new file takes of the old one besides its bytes: the extended attributes (ACLs
-    // among them) on POSIX, after the writes; the access list on Windows, before them.
+    // What the new file is given of the old one before the writes: the owner and group on POSIX,
+    // the access list on Windows. A failure gives way to the update in place.
     CopyAttributes,
     Write,
     Flush,
-    // The complete name: on POSIX the link of the unnamed file (nothing where it had a name at
-    // once); on Windows the rename from the writing name.
+    // The complete name, given to the flushed file: the link of an unnamed one on POSIX, else the
+    // rename from its writing name.
     LinkTemporary,
     Rename,
-    // The temporary's close: before the folder's flush on POSIX, after it on Windows.
+    // After the rename and the folder's flush: the temporary's close.
     Close,
     FlushDirectory,
     // Update in place: the journal first, then the file's changed tail.

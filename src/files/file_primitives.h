@@ -101,6 +101,116 @@ OpenFile OpenToLookAt(const NativePath& path, bool& missing);
 // when it cannot be, or is not a regular file.
 OpenFile OpenToPutBack(const NativePath& path);
 
+// The replacement of a file.
+
+// As FileThePathLeadsTo, with the reason in `why` where it gives nothing.
+std::optional<NativePath> FileThePathLeadsTo(const NativePath& path, std::string& why);
+
+// How the file at `path` (links followed) stands before a save: missing, or there, a regular file
+// or not (a folder, a device), and read-only (no write bit on POSIX, the read-only attribute on
+// Windows). Always the step ReadPermissions. The system's error, or 0.
+struct SaveLook {
+    bool missing = false;
+    bool regular = false;
+    bool readOnly = false;
+};
+int LookBeforeSaving(const NativePath& path, SaveLook& look);
+
+// True when the name `path` itself is a symbolic link (on Windows any reparse point).
+bool IsLink(const NativePath& path);
+
+// The file at `path` opened to be saved: its bytes read as well as written, shared with every
+// other program, whatever it is (FactsOf tells a regular file). Always the step OpenExisting: the
+// opening of the file the save keeps, before a save, or again after a replacement gave way. The
+// system's error, or 0.
+int OpenToSave(const NativePath& path, OpenFile& file);
+
+// True when the folder may be given a new file: on POSIX some write bit set and this user allowed
+// (what grants nobody write counts as closed even for root); on Windows, where only the creation
+// tells, always.
+bool FolderTakesNewFiles(const NativePath& folder);
+
+// True when a new file can be given the old one's permissions: always on POSIX; on Windows not
+// under Wine, which maps an access list set on a new file to mode bits of its own (0775 from
+// 0600), unless a test asks for the replacement there (fault::replaceWherePermissionsAreLost).
+bool NewFilesTakeOldPermissions();
+
+// A replacement's temporary file while it lives: its open file, held so that no other save and no
+// clean-up can take it (a lock on POSIX, a handle that shares only reading on Windows), and the
+// name it has, empty while it has none.
+struct Temporary {
+    SystemFile file = kNoFile;
+    NativePath name;
+};
+
+// Makes the temporary file of a replacement: on POSIX without a name where the file system allows
+// (O_TMPFILE, with /proc to link it later), else, as on Windows, under `name`, refused where
+// something has that name (NameTaken). Always the step CreateTemporary. The system's error, or 0.
+int MakeTemporary(const NativePath& name, Temporary& temporary);
+
+// Holds the temporary just made so that no other save and no clean-up can take it until it is
+// closed: on POSIX its lock, then the look that its name (if any) is still it, TryAgain where a
+// clean-up removed the name first; on Windows its handle holds it from its creation on. Always
+// the step LockTemporary. The system's error, or 0.
+int HoldTemporary(Temporary& temporary);
+
+// What a new file is given of the old one besides its bytes, around the writes.
+struct NewFileIdentity {
+    std::uint32_t mode = 0;    // POSIX: the permission and set-id bits; Windows: the attributes
+    std::int64_t created = 0;  // Windows: the creation time, 0 for the time of the save
+};
+
+// The identity of a file made from nothing: on POSIX 0666 less the umask, on Windows plain.
+NewFileIdentity IdentityOfANewFile();
+
+// Gives the temporary, before the writes, what it must have of the old file `old` at `target`
+// before its bytes (POSIX the owner and group, whose change clears set-id bits; Windows the access
+// list, protected or inherited as the old one's), and settles the rest into `identity`. False,
+// before anything of the file changed, where the new file could not have all of it (another
+// owner, named streams, an attribute of the storage): the file is then updated in place. On
+// Windows the old file is let go once read, so that no program that renames its own file over the
+// name meanwhile is refused for it. Always the step CopyAttributes.
+bool GiveIdentityBeforeWrites(OpenFile& old, const NativePath& target, SystemFile temporary,
+                              NewFileIdentity& identity);
+
+// Gives the temporary, after its last write, the rest: on POSIX the extended attributes of `old`
+// (ACLs among them; a write clears file capabilities), those of the folder's default taken away,
+// then the mode (a write clears set-id bits); on Windows the attributes and creation time (a
+// write may set the archive bit). `old` is kNoFile for a file made from nothing, and on Windows.
+// `unkept` is set where an attribute cannot be given: nothing of the file has changed, and it is
+// updated in place. Always the step SetPermissions. The system's error, or 0. A crash between
+// the two parts leaves the temporary under its writing name, which a start removes: only one
+// given its complete name after both is ever put in a file's place.
+int GiveIdentityAfterWrites(SystemFile old, SystemFile temporary, const NewFileIdentity& identity,
+                            bool& unkept);
+
+// Gives the temporary, its bytes flushed, the name `complete`, refused where something has it
+// (NameTaken): on POSIX a link of the unnamed file, or the rename of its writing name; on Windows
+// the rename by its handle. A crash leaves the one name or the other, never both. Always the step
+// LinkTemporary. The system's error, or 0.
+int NameTemporary(Temporary& temporary, const NativePath& complete);
+
+// True when `path` itself (not a link to it) still names a file that stands as `expected` says,
+// and so does the open file `held` where one is given: the last look before a file is replaced or
+// overwritten, since another program may have put a file of its own in its place meanwhile.
+bool StillNamesFile(const NativePath& path, SystemFile held, const FileStamp& expected);
+
+// Puts the named temporary in the place of `target` in one step: over the file there where
+// `mayReplace`, else refused where one has appeared (NameTaken). On POSIX one rename (or, where
+// the file system refuses a rename that replaces nothing, a link and the removal of the old
+// name). On Windows the rename by the temporary's handle, tried again for a moment while another
+// program refuses it; `heldOpen` is set where another program holds the old file open, so that
+// Windows renames nothing over it while its holder's sharing still lets it be written in place.
+// A file held without sharing its deletion is told as a file in use. A crash in either leaves the
+// old file or the new one under the name, and the temporary under its complete name until the
+// rename, which PutRightTemporaries removes or, where the file is missing, puts in its place.
+// Always the step Rename. The system's error, or 0; the temporary then has no name of its own.
+int ReplaceByTemporary(Temporary& temporary, const NativePath& target, bool mayReplace,
+                       bool& heldOpen);
+
+// Gives up the temporary: its name (if any) removed, while it is still held, and it is closed.
+void GiveUpTemporary(Temporary& temporary);
+
 // What lies under a journal's name, where it may be Morvane's: a regular file of one link, on
 // POSIX owned by this user, root, or someone who may write the journalled file (`of`, invalid
 // when there is none) anyway. `held` tells that a running save holds it (on POSIX its lock, on

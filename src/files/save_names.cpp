@@ -47,7 +47,9 @@ TemporaryKind KindOfTemporary(std::string_view name, std::string_view prefix) {
     if (rest == "saved" || (rest.starts_with(kSaved) && IsId(rest.substr(kSaved.size()), false))) {
         return TemporaryKind::Complete;
     }
-    return IsId(rest, true) ? TemporaryKind::Complete : TemporaryKind::Other;
+    if (IsId(rest, true)) return TemporaryKind::Complete;
+    // Six letters or digits: 0.5.0's own suffix on POSIX, which the save renamed at once.
+    return rest.size() == 6 && IsId(rest, false) ? TemporaryKind::Writing : TemporaryKind::Other;
 }
 
 NativePath JournalBeside(const NativePath& target) {

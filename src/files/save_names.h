@@ -22,8 +22,8 @@ NativePath CompleteTemporary(const NativePath& target);
 
 // What a name in the file's folder is, given the prefix: a temporary file still being written (or
 // given up), one whose bytes are complete, or none of a save's. The names of 0.5.0, which added
-// the process number ("writing-31", "saved-31"), and of 0.4.0, the process number alone (a
-// complete one), count too.
+// the process number ("writing-31", "saved-31") or, on POSIX, six letters or digits (one still
+// being written), and of 0.4.0, the process number alone (a complete one), count too.
 enum class TemporaryKind { Writing, Complete, Other };
 TemporaryKind KindOfTemporary(std::string_view name, std::string_view prefix);
 

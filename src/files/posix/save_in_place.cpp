@@ -1,4 +1,6 @@
 // POSIX update in place: the journal of the overwritten bytes made durable, then the file's tail.
+#include "files/save_in_place.h"
+
 #include <sys/file.h>
 
 #include <algorithm>
@@ -252,3 +254,16 @@ WriteResult UpdateInPlace(const fs::path& target, int fd, const struct stat& st,
 }
 
 }  // namespace morvane::files::posix
+
+namespace morvane::files {
+
+WriteResult UpdateInPlace(const NativePath& target, SystemFile file, const FileFacts& facts,
+                          std::span<const std::string_view> pieces) {
+    const int fd = static_cast<int>(file);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return SystemFailure(errno);
+    if (posix::StampOf(st) != facts.stamp) return FileChangedFailure();
+    return posix::UpdateInPlace(target.utf8(), fd, st, pieces);
+}
+
+}  // namespace morvane::files

@@ -30,7 +30,8 @@ std::optional<FileFacts> FactsOf(SystemFile file) {
     facts.size = identity->size;
     facts.links = identity->links;
     facts.plain =
-        !(identity->attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+        !(identity->attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+        GetFileType(AsHandle(file)) == FILE_TYPE_DISK;
     facts.stamp = *stamp;
     return facts;
 }

@@ -1,4 +1,6 @@
 // Win32 update in place: the journal of the overwritten bytes flushed, then the file's tail.
+#include "files/save_in_place.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -217,3 +219,15 @@ WriteResult UpdateInPlace(const NativePath& target, HANDLE file, const FileIdent
 }
 
 }  // namespace morvane::files::win32
+
+namespace morvane::files {
+
+WriteResult UpdateInPlace(const NativePath& target, SystemFile file, const FileFacts& facts,
+                          std::span<const std::string_view> pieces) {
+    const HANDLE handle = win32::AsHandle(file);
+    const auto identity = win32::IdentityOf(handle);
+    if (!identity) return SystemFailure(GetLastError());
+    return win32::UpdateInPlace(target, handle, *identity, pieces, facts.links != 1);
+}
+
+}  // namespace morvane::files
