@@ -1,7 +1,5 @@
 // POSIX saves: the choice between replacing the file and updating it in place, and the
 // replacement itself, which gives the new file everything the old one had.
-#include "files/posix/save.h"
-
 #include <dirent.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
@@ -13,6 +11,7 @@
 #include "files/posix/system_file.h"
 #include "files/reasons.h"
 #include "files/replacement.h"
+#include "files/save_in_place.h"
 #include "files/save_names.h"
 #include "files/save_recovery.h"
 
@@ -372,7 +371,7 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
         Replacement replaced = Replace(*target, &old, pieces, basis);
         if (!replaced.updateInPlace) return replaced.result;
     }
-    return posix::UpdateInPlace(*target, old.fd.get(), old.st, pieces);
+    return UpdateInPlace(target->string(), old.fd.get(), *facts, pieces);
 }
 
 }  // namespace morvane::files

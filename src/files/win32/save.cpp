@@ -1,7 +1,5 @@
 // Win32 saves that keep the file what it was: the choice between replacing the file and updating it
 // in place, and the replacement itself.
-#include "files/win32/save.h"
-
 #include <aclapi.h>
 #include <windows.h>
 
@@ -11,6 +9,7 @@
 #include "files/file_system.h"
 #include "files/reasons.h"
 #include "files/replacement.h"
+#include "files/save_in_place.h"
 #include "files/save_names.h"
 #include "files/save_recovery.h"
 #include "files/win32/system_file.h"
@@ -298,9 +297,8 @@ WriteResult SaveFile(const NativePath& given, std::span<const std::string_view> 
                 if (win32::StampOf(file.get()) != stamp) return FileChangedFailure();
             }
         }
-        return win32::UpdateInPlace(target, file.get(), *identity, pieces, /*journalBeside=*/false);
     }
-    return win32::UpdateInPlace(target, file.get(), *identity, pieces, /*journalBeside=*/true);
+    return UpdateInPlace(target, win32::AsSystemFile(file.get()), *facts, pieces);
 }
 
 }  // namespace morvane::files
