@@ -16,7 +16,6 @@ namespace {
 
 int Fd(SystemFile file) { return static_cast<int>(file); }
 
-
 }  // namespace
 
 std::uint32_t ThisUser() { return ::geteuid(); }

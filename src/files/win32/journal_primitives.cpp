@@ -15,7 +15,6 @@ using win32::Wide;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-
 }  // namespace
 
 std::uint32_t ThisUser() { return 0; }
@@ -26,8 +25,8 @@ bool ClockIsPast(std::int64_t changed) {
     constexpr std::int64_t kTick = 160'000;
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
-    const auto at = static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) |
-                                              now.dwLowDateTime);
+    const auto at =
+        static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
     return at > changed + kTick;
 }
 
@@ -37,7 +36,7 @@ int TouchWriteTime(SystemFile file) {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     return SetFileTime(AsHandle(file), nullptr, nullptr, &now) ? 0
-                                                                : static_cast<int>(GetLastError());
+                                                               : static_cast<int>(GetLastError());
 }
 
 bool FolderTakesNewFiles(const NativePath& folder) {
