@@ -125,11 +125,6 @@ bool IsLink(const NativePath& path);
 // system's error, or 0.
 int OpenToSave(const NativePath& path, OpenFile& file);
 
-// True when the folder may be given a new file: on POSIX some write bit set and this user allowed
-// (what grants nobody write counts as closed even for root); on Windows, where only the creation
-// tells, always.
-bool FolderTakesNewFiles(const NativePath& folder);
-
 // True when a new file can be given the old one's permissions: always on POSIX; on Windows not
 // under Wine, which maps an access list set on a new file to mode bits of its own (0775 from
 // 0600), unless a test asks for the replacement there (fault::replaceWherePermissionsAreLost).
@@ -283,7 +278,68 @@ struct TakenByWrites {
 TakenByWrites TakenBySave(SystemFile file, const SaveJournal& journal, std::uint32_t writer);
 
 // Gives back what the writes took, as far as this user may; each part tried whatever became of
-// the other.
-void GiveBack(SystemFile file, const TakenByWrites& taken);
+// the other. The system's error of the first part that failed, or 0.
+int GiveBack(SystemFile file, const TakenByWrites& taken);
+
+// The journal of a save in place.
+
+// The user this process writes as, as a journal records its writer: the effective user id on
+// POSIX; 0 on Windows, where none is needed.
+std::uint32_t ThisUser();
+
+// True once a change made now would be dated later than `changed` (a stamp's time, in its units)
+// by the clock that the file system dates files by: on POSIX the coarse real-time clock that the
+// kernel stamps files with; on Windows the system time more than one tick past it, since Windows
+// dates files by its own tick and Wine by the coarser one of its Linux.
+bool ClockIsPast(std::int64_t changed);
+
+// The system's error for a wait that ran out: ETIMEDOUT; ERROR_TIMEOUT on Windows.
+int TimeoutError();
+
+// Sets the open file's time of last write to now: on POSIX futimens (both times, which moves its
+// change time too); on Windows SetFileTime of the last write alone. The system's error, or 0.
+int TouchWriteTime(SystemFile file);
+
+// True when this user may make a new file in the folder: on POSIX
+// some write bit set and access(W_OK | X_OK) granted, so that what grants nobody write counts as
+// closed even for root; on Windows the folder opens for adding a file.
+bool FolderTakesNewFiles(const NativePath& folder);
+
+// True when something that cannot be a journal of the open file `of` holds the name `path`: on
+// POSIX anything but a regular file of one link that nobody but its owner may write, owned by
+// this user, root, or someone who may write `of` anyway; on Windows a folder, a link or another
+// reparse point, or a file of more than one link. False when nothing is there, or nothing this
+// user can look at.
+bool SomethingForeignAt(const NativePath& path, SystemFile of);
+
+// Makes the folder where it is missing, for this user alone (0700 on POSIX, with the folders above
+// it that are missing; on Windows the access that its parent, the user's own, gives), each new
+// folder's entry flushed into its parent under the fault plan as FlushDirectory. 0 where it is
+// there already; the system's error otherwise. A crash leaves it missing, made, or made durably.
+int MakeOwnFolderDurably(const NativePath& folder);
+
+// Creates the journal at `path` into `journal`, refused where anything (a link included) has the
+// name, and holds it from then on so that no recovery or other save takes it: on POSIX an
+// exclusive flock, and readable by whom `of` is readable (0600 with `of`'s read bits for group and
+// others); on Windows a hidden file whose handle shares only its reading, so that a read that meets
+// it can read the old bytes it holds. Runs under the fault plan as CreateJournal. The system's
+// error, or 0; on failure nothing of this call's is left at `path`. A kind TryAgain (POSIX only)
+// says that a recovery took the new, empty file for a torn journal and removed it before the lock:
+// the name is free again. A crash leaves no file or an empty one, unheld.
+int CreateJournalFile(const NativePath& path, SystemFile of, OpenFile& journal);
+
+// Removes the journal at `path` that this save created and holds as `journal`, and lets it go, as
+// the given step of the fault plan: on POSIX its name goes while it is still locked, so that no
+// recovery finds it unheld meanwhile, and it is closed after; on Windows it is closed first (its
+// handle shares no deletion), then its name goes. The system's error, or 0; it is let go either
+// way. A crash leaves the journal whole (on Windows unheld for a moment before it goes) or gone.
+int RemoveJournalFile(OpenFile& journal, const NativePath& path,
+                      std::optional<fault::Operation> step = std::nullopt);
+
+// Why what the writes take (TakenBySave) could not be given back after the last one, checked
+// before anything is written; empty when it can. On POSIX set-id bits are only the owner's (or
+// root's) to set, file capabilities only a holder of CAP_SETFCAP's, which setting them to what
+// they are shows (this moves the file's change time). On Windows writes take nothing: always empty.
+std::string WhyTakenCannotBeGivenBack(SystemFile file, const TakenByWrites& taken);
 
 }  // namespace morvane::files

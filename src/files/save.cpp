@@ -231,7 +231,10 @@ WriteResult SaveFile(const NativePath& path, std::span<const std::string_view> p
         // A link whose file is gone makes that file, where its folder takes one; where it does
         // not, the link is what the person has to see to.
         if (!folderTakesFiles) {
-            return WriteResult::Failure(IsLink(path) ? kDanglingLink : kReadOnlyDirectory);
+            WriteResult refused =
+                WriteResult::Failure(IsLink(path) ? kDanglingLink : kReadOnlyDirectory);
+            refused.accessDenied = true;
+            return refused;
         }
         RemoveTemporariesOfEarlierVersions(*target);
         return Replace(*target, old, facts.stamp, pieces, basis).result;

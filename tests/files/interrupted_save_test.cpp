@@ -1,7 +1,8 @@
 // What the next start makes of a save in place that was stopped, on every system: the journal
 // that the save wrote, as it left it or damaged since, beside the file as the save left it or as
 // another program wrote it since. Only a file that holds nothing but the save's old and new bytes
-// is put right; a damaged journal goes only where the file is provably untouched by its save.
+// is put right; a damaged journal goes only where the file is provably untouched by its save. And
+// where the save puts that journal, by the one rule of both systems.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "files/save_journal.h"
 #include "profile/profile.h"
 #include "support/fault_plan.h"
+#include "support/save_scenarios.h"
 #include "support/save_ways.h"
 #include "support/scratch_directory.h"
 
@@ -191,6 +193,43 @@ TEST_F(InterruptedSave, AReadThatOutlastsARunningSaveGetsTheFileAsBeforeIt) {
     EXPECT_NE(torn, old);
     EXPECT_EQ(seen, old);
     EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n");
+}
+
+// Where a save puts its journal, found just before the file's first byte changes: beside a file of
+// one link whose folder takes it, otherwise in the state directory, and beside the file again where
+// the state directory takes none.
+TEST_F(InterruptedSave, TheJournalLiesBesideAFileOfOneLinkElseInTheStateDirectory) {
+    const struct {
+        const testing::SaveWay* way;
+        const char* place;
+    } cases[] = {
+        {&testing::kInPlaceLinked, "the state directory"},
+        {&testing::kInPlaceBeside, "beside the file"},
+#ifdef _WIN32
+        {&testing::kInPlaceRefusedFolder, "beside the file"},
+#else
+        {&testing::kInPlaceStateDirectory, "the state directory"},
+#endif
+    };
+    for (const auto& c : cases) {
+        testing::EnterFreshDirectory(dir, *c.way);
+        WriteBytes("c5ee.ini", kOld);
+        c.way->prepare("c5ee.ini");
+        fault::Reset();
+        testing::ArrangeSave(c.way->save);
+        std::string place = "nowhere";
+        fault::RunBefore(fault::Operation::WriteInPlace, [&] {
+            if (fs::exists(".c5ee.ini.morvane-journal")) place = "beside the file";
+            if (!StateDirectoryListing().empty()) place = "the state directory";
+        });
+        const WriteResult saved = SaveXpos("99");
+        fault::Reset();
+        EXPECT_TRUE(saved) << c.way->name << ": " << saved.reason;
+        EXPECT_EQ(place, c.place) << c.way->name;
+        EXPECT_EQ(ReadBytes("c5ee.ini"), kNew) << c.way->name;
+        EXPECT_FALSE(fs::exists(".c5ee.ini.morvane-journal")) << c.way->name;
+        EXPECT_EQ(StateDirectoryListing(), "") << c.way->name;
+    }
 }
 
 }  // namespace

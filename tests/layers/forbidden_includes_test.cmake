@@ -16,7 +16,7 @@ set(cases
     "ui/numeric_spin_box.cpp|<profile/profile.h>|<profile/profile.h> is in layer profile, which ui"
     "files/posix/save.cpp|files/win32/system_file.h|is in the win32 half of layer files, which"
     "files/file_read.cpp|files/posix/system_file.h|is in the posix half of layer files, which only"
-    "profile/profile.cpp|files/win32/save.h|is in the win32 half of layer files, which only"
+    "profile/profile.cpp|files/win32/system_file.h|is in the win32 half of layer files, which only"
     "files/file_system.h|profile/ini_text.h|in layer profile, which files may not use (only files)"
     "ui/detail/spin_steps.h||src/ui/detail/spin_steps.h: its folder is no layer")
 

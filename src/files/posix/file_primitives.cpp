@@ -172,8 +172,8 @@ TakenByWrites TakenBySave(SystemFile file, const SaveJournal& journal, std::uint
     return {mode, st->st_uid, capabilityRecorded ? journal.capability : now.capability()};
 }
 
-void GiveBack(SystemFile file, const TakenByWrites& taken) {
-    posix::StrippedByWrites(taken.mode, taken.owner, taken.capability).Restore(Fd(file));
+int GiveBack(SystemFile file, const TakenByWrites& taken) {
+    return posix::StrippedByWrites(taken.mode, taken.owner, taken.capability).Restore(Fd(file));
 }
 
 }  // namespace morvane::files

@@ -110,10 +110,6 @@ int OpenToSave(const NativePath& path, OpenFile& file) {
     });
 }
 
-bool FolderTakesNewFiles(const NativePath& folder) {
-    return posix::DirectoryTakesNewFiles(folder.utf8());
-}
-
 bool NewFilesTakeOldPermissions() { return true; }
 
 NewFileIdentity IdentityOfANewFile() {

@@ -133,6 +133,6 @@ int FlushFolder(const NativePath& folder) {
 
 TakenByWrites TakenBySave(SystemFile, const SaveJournal&, std::uint32_t) { return {}; }
 
-void GiveBack(SystemFile, const TakenByWrites&) {}
+int GiveBack(SystemFile, const TakenByWrites&) { return 0; }
 
 }  // namespace morvane::files

@@ -125,8 +125,6 @@ int OpenToSave(const NativePath& path, OpenFile& file) {
     });
 }
 
-bool FolderTakesNewFiles(const NativePath&) { return true; }
-
 // Windows' own ntdll exports no `wine_get_version`, Wine's always does; looked up once. No Win32
 // call of Wine reads or sets a file's mode.
 bool NewFilesTakeOldPermissions() {
