@@ -1,8 +1,6 @@
 // The journal of a save in place as POSIX keeps it, against other users and across what only
 // POSIX does to a file: a journal that is not this user's own is never honoured, set-id bits and
 // capabilities are given back, and a journal is about its file's inode whatever the device number.
-#include "files/save_journal.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/save_journal.h"
 #include "files/save_names.h"
 #include "profile/profile.h"
 #include "support/fault_plan.h"

@@ -106,12 +106,9 @@ std::vector<Fault> FailingOperations(const SaveWay& way) {
                                {Operation::OpenExisting, kDenied}};
     std::vector<Fault> own;
     if (&way == &testing::kReplace) {
-        own = {{Operation::CreateTemporary, kFull},
-               {Operation::SetPermissions, kDenied},
-               {Operation::Write, kFull},
-               {Operation::Flush, kBroken},
-               {Operation::LinkTemporary, kBroken},
-               {Operation::Rename, kBroken}};
+        own = {{Operation::CreateTemporary, kFull}, {Operation::SetPermissions, kDenied},
+               {Operation::Write, kFull},           {Operation::Flush, kBroken},
+               {Operation::LinkTemporary, kBroken}, {Operation::Rename, kBroken}};
     } else {
         own = {{Operation::ReadOldBytes, kBroken}, {Operation::CreateJournal, kFull},
                {Operation::WriteJournal, kFull},   {Operation::FlushJournal, kBroken},

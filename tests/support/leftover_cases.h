@@ -27,7 +27,7 @@ struct LeftoverCase {
     bool file;
     std::vector<std::pair<std::string, int>> leftovers;  // name, age in seconds
     std::string held;                                    // by another program
-    std::string newest;  // the leftover that holds the new values
+    std::string newest;                                  // the leftover that holds the new values
     std::string linked;  // a leftover given a second hard link, kept.ini
     const char* listing;
     std::string bytes;  // of c5ee.ini; empty where it is missing
