@@ -25,8 +25,8 @@ using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
 
-// What another program does to the file; false where the system refused it, as Windows does while
-// the save holds the file against writers.
+// What another program does to the file: cuts it to a size, or rewrites it longer; false where
+// the system refused it.
 bool CutTo(std::uintmax_t size) {
     std::error_code ec;
     fs::resize_file("c5ee.ini", size, ec);
@@ -36,6 +36,7 @@ bool RewriteWith(const std::string& text) {
     std::ofstream out("c5ee.ini", std::ios::binary | std::ios::trunc);
     return out.write(text.data(), static_cast<std::streamsize>(text.size())).flush().good();
 }
+
 // A file of a megabyte, its [Fieldbox] section first.
 std::string LargeIdeFile() {
     std::string text = "[Fieldbox]\r\nxpos=1\r\n[Editor]\r\n";
@@ -77,12 +78,10 @@ TEST(SaveOfAFileCutMeanwhile, AFileCutOrRewrittenWhileItIsCopiedIsReadAgainAndSa
         for (const auto& c : cases) {
             ScratchDirectory dir;
             WriteBytes("c5ee.ini", old);
-            bool acted = false;
             bool changed = false;
             std::function<void(int)> actAfter = [&](int left) {
                 fault::RunBefore(fault::Operation::Write, [&, left] {
                     if (left > 0) return actAfter(left - 1);
-                    acted = true;
                     changed = c.otherProgram();
                 });
             };
@@ -91,11 +90,11 @@ TEST(SaveOfAFileCutMeanwhile, AFileCutOrRewrittenWhileItIsCopiedIsReadAgainAndSa
             const WriteResult result = SaveXpos5();
             fault::Reset();
             const std::string at = std::string(c.name) + " after " + std::to_string(chunks);
-            EXPECT_TRUE(acted) << at;
+            EXPECT_TRUE(changed) << at << ": the other program could not change the file";
             EXPECT_TRUE(result.ok) << at << ": " << result.reason;
             const std::string after = ReadBytes("c5ee.ini");
             EXPECT_EQ(after.find('\0'), std::string::npos) << at;
-            EXPECT_TRUE(after == (changed ? c.expected : WithXpos5(old))) << at;
+            EXPECT_TRUE(after == c.expected) << at;
             EXPECT_EQ(ListDirectory("."), "c5ee.ini") << at;
         }
     }
