@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -51,13 +52,14 @@ std::string IdeText(const ToolboxPosition& values, std::size_t size) {
 // The child that saves without end in the current directory, until it is killed.
 class SavingProcess {
 public:
-    explicit SavingProcess(const fs::path& started) {
+    SavingProcess(const fs::path& started, const char* save) {
 #ifdef _WIN32
         wchar_t self[MAX_PATH];
         GetModuleFileNameW(nullptr, self, MAX_PATH);
         const std::wstring child =
             (fs::path(self).parent_path() / L"morvane_save_child.exe").wstring();
-        std::wstring command = L"\"" + child + L"\" loop \"" + started.wstring() + L"\"";
+        std::wstring command = L"\"" + child + L"\" loop \"" + started.wstring() + L"\" " +
+                               std::wstring(save, save + std::strlen(save));
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         // Under load Wine now and then refuses a start for a moment: a few more tries.
@@ -69,7 +71,7 @@ public:
 #else
         const std::string path = started.string();
         char* argv[] = {const_cast<char*>(MORVANE_SAVE_CHILD), const_cast<char*>("loop"),
-                        const_cast<char*>(path.c_str()), nullptr};
+                        const_cast<char*>(path.c_str()), const_cast<char*>(save), nullptr};
         running_ = ::posix_spawn(&pid_, MORVANE_SAVE_CHILD, nullptr, nullptr, argv, environ) == 0;
 #endif
     }
@@ -121,7 +123,8 @@ protected:
 TEST_F(RandomKills, AKillAtAnyMomentLeavesOneWholeValueSetAndNothingElse) {
     const int kills = KillsPerCase();
     std::mt19937 random(std::random_device{}());
-    for (const SaveWay* way : {&testing::kReplace, &testing::kInPlaceLinked}) {
+    for (const SaveWay* way : {&testing::kReplace, &testing::kInPlaceLinked,
+                               &testing::kInPlaceBeside, &testing::kInPlaceStateDirectory}) {
         for (const std::size_t size : {std::size_t{4} << 10, std::size_t{20} << 20}) {
             testing::EnterFreshDirectory(dir, *way);
             const std::string first = IdeText(testing::kOtherValues, size);
@@ -135,7 +138,7 @@ TEST_F(RandomKills, AKillAtAnyMomentLeavesOneWholeValueSetAndNothingElse) {
             for (int k = 0; k < kills; ++k) {
                 fs::remove(started);
                 const auto begun = Clock::now();
-                SavingProcess saving(started);
+                SavingProcess saving(started, way->save);
                 ASSERT_TRUE(saving.running());
                 while (!fs::exists(started))
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));

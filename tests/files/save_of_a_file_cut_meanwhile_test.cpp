@@ -1,24 +1,16 @@
 // A large file that another program cuts or rewrites while the save copies its bytes is read again
 // and saved whole.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
-#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <span>
 #include <string>
-#include <vector>
+#include <system_error>
 
-#include "files/file_system.h"
-#include "files/posix/system_file.h"
+#include "files/fault_injection.h"
 #include "profile/profile.h"
 #include "support/fault_plan.h"
 #include "support/scratch_directory.h"
@@ -32,6 +24,19 @@ using testing::ListDirectory;
 using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
+
+// What another program does to the file: cuts it to a size, or rewrites it longer; false where
+// the system refused it.
+bool CutTo(std::uintmax_t size) {
+    std::error_code ec;
+    fs::resize_file("c5ee.ini", size, ec);
+    return !ec;
+}
+bool RewriteWith(const std::string& text) {
+    std::ofstream out("c5ee.ini", std::ios::binary | std::ios::trunc);
+    return out.write(text.data(), static_cast<std::streamsize>(text.size())).flush().good();
+}
+
 // A file of a megabyte, its [Fieldbox] section first.
 std::string LargeIdeFile() {
     std::string text = "[Fieldbox]\r\nxpos=1\r\n[Editor]\r\n";
@@ -61,24 +66,23 @@ TEST(SaveOfAFileCutMeanwhile, AFileCutOrRewrittenWhileItIsCopiedIsReadAgainAndSa
     // As an editor saving in place does: cut to a size, or rewritten whole.
     const struct {
         const char* name;
-        std::function<void()> otherProgram;
+        std::function<bool()> otherProgram;
         std::string expected;
     } cases[] = {
-        {"cut to nothing", [] { fs::resize_file("c5ee.ini", 0); }, WithXpos5("")},
-        {"cut to 100 bytes", [] { fs::resize_file("c5ee.ini", 100); },
-         WithXpos5(old.substr(0, 100))},
-        {"cut to 300 KiB", [] { fs::resize_file("c5ee.ini", 300 << 10); },
-         WithXpos5(old.substr(0, 300 << 10))},
-        {"rewritten longer", [&] { WriteBytes("c5ee.ini", longer); }, WithXpos5(longer)},
+        {"cut to nothing", [] { return CutTo(0); }, WithXpos5("")},
+        {"cut to 100 bytes", [] { return CutTo(100); }, WithXpos5(old.substr(0, 100))},
+        {"cut to 300 KiB", [] { return CutTo(300 << 10); }, WithXpos5(old.substr(0, 300 << 10))},
+        {"rewritten longer", [&] { return RewriteWith(longer); }, WithXpos5(longer)},
     };
     for (int chunks : {0, 3}) {
         for (const auto& c : cases) {
             ScratchDirectory dir;
             WriteBytes("c5ee.ini", old);
+            bool changed = false;
             std::function<void(int)> actAfter = [&](int left) {
                 fault::RunBefore(fault::Operation::Write, [&, left] {
                     if (left > 0) return actAfter(left - 1);
-                    c.otherProgram();
+                    changed = c.otherProgram();
                 });
             };
             fault::Reset();
@@ -86,6 +90,7 @@ TEST(SaveOfAFileCutMeanwhile, AFileCutOrRewrittenWhileItIsCopiedIsReadAgainAndSa
             const WriteResult result = SaveXpos5();
             fault::Reset();
             const std::string at = std::string(c.name) + " after " + std::to_string(chunks);
+            EXPECT_TRUE(changed) << at << ": the other program could not change the file";
             EXPECT_TRUE(result.ok) << at << ": " << result.reason;
             const std::string after = ReadBytes("c5ee.ini");
             EXPECT_EQ(after.find('\0'), std::string::npos) << at;

@@ -1,5 +1,6 @@
 // The order of a save's durable steps, read from the file calls that one save really makes
-// (recorded with strace): a power cut, unlike a kill, loses what was not flushed.
+// (recorded with strace) and checked against the protocol's one expected order
+// (durable_order.txt): a power cut, unlike a kill, loses what was not flushed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,35 +23,73 @@ namespace fs = std::filesystem;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
 
-// What one recorded call did, in this test's words: "flush temporary", "rename", "flush
-// directory", "flush journal", "write file", "flush file", "remove journal", or "" for the rest.
-std::string Step(std::string line, const std::string& dir) {
-    line.erase(0, line.find_first_not_of("0123456789 "));  // the process id
-    const std::string call = line.substr(0, line.find('('));
-    const auto open = line.find('<');
-    const std::string fdPath =
-        open == std::string::npos ? "" : line.substr(open + 1, line.find('>', open) - open - 1);
-    const bool journal = line.find("morvane-journal") != std::string::npos ||
-                         line.find(".journal") != std::string::npos;
-    const bool temporary = fdPath.find("/#") != std::string::npos ||
-                           (fdPath.find(".morvane-") != std::string::npos && !journal);
-    if (call == "fsync" || call == "fdatasync") {
-        if (journal) return "flush journal";
-        if (temporary) return "flush temporary";
-        if (fdPath.ends_with("/c5ee.ini")) return "flush file";
-        if (fdPath == dir) return "flush directory";
-        if (fdPath.ends_with("/morvane")) return "flush state directory";
+// Names the recorded calls of one save by the steps of durable_order.txt. Where each folder is
+// is told from the calls themselves: the journal's is the one it was created in.
+class StepNamer {
+public:
+    explicit StepNamer(std::string dir) : dir_(std::move(dir)) {}
+
+    // The step that one line of strace's record made, or "" for none of them.
+    std::string operator()(std::string line) {
+        line.erase(0, line.find_first_not_of("0123456789 "));  // the process id
+        const std::string call = line.substr(0, line.find('('));
+        const auto open = line.find('<');
+        const std::string fdPath =
+            open == std::string::npos ? "" : line.substr(open + 1, line.find('>', open) - open - 1);
+        const auto quoted = line.find('"');
+        const std::string named =
+            quoted == std::string::npos
+                ? ""
+                : line.substr(quoted + 1, line.find('"', quoted + 1) - quoted - 1);
+        const auto isJournal = [](const std::string& path) {
+            return path.find("morvane-journal") != std::string::npos || path.ends_with(".journal");
+        };
+        const auto isTemporary = [&](const std::string& path) {
+            return path.find("/#") != std::string::npos ||
+                   (path.find(".morvane-") != std::string::npos && !isJournal(path));
+        };
+        const auto result = line.rfind("= ");
+        const bool failed = result == std::string::npos || line.compare(result, 4, "= -1") == 0;
+        if (call == "openat" && !failed) {
+            if (line.find("O_TMPFILE") != std::string::npos) return "temporary created";
+            if (line.find("O_CREAT") == std::string::npos) return "";
+            if (isJournal(named)) {
+                journalFolder_ = fs::path(named).parent_path().string();
+                return "journal created";
+            }
+            return isTemporary(named) ? "temporary created" : "";
+        }
+        if (call == "pwrite64") {
+            if (isJournal(fdPath)) return "journal written";
+            if (isTemporary(fdPath)) return "temporary written";
+            if (fdPath.ends_with("/c5ee.ini")) return "file written";
+        }
+        if (call == "fsync" || call == "fdatasync") {
+            if (isJournal(fdPath)) return "journal flushed";
+            if (isTemporary(fdPath)) return "temporary flushed";
+            if (fdPath.ends_with("/c5ee.ini")) return "file flushed";
+            if (fdPath == journalFolder_) return "journal's folder flushed";
+            if (fdPath == dir_) return "folder flushed";
+        }
+        if (call == "ftruncate" && fdPath.ends_with("/c5ee.ini")) return "length set";
+        if (call == "linkat" && !failed) {
+            const auto end = line.rfind('"');
+            const auto begin = line.rfind('"', end - 1);
+            if (isTemporary(line.substr(begin + 1, end - begin - 1))) return "complete name";
+        }
+        if (call.starts_with("rename") && line.find("/c5ee.ini\")") != std::string::npos)
+            return "renamed over the file";
+        if (call.starts_with("unlink") && isJournal(named)) return "journal removed";
+        return "";
     }
-    if (call.starts_with("rename") && line.find("c5ee.ini\")") != std::string::npos)
-        return "rename";
-    if (call == "pwrite64" && fdPath.ends_with("/c5ee.ini")) return "write file";
-    if (call.starts_with("unlink") && journal) return "remove journal";
-    return "";
-}
+
+private:
+    std::string dir_;
+    std::string journalFolder_;
+};
 
 // The steps of one save in a process of its own, in the order they happened.
 std::vector<std::string> RecordedSteps(const fs::path& log, const std::string& save = "ide") {
-    const std::string dir = fs::current_path().string();
     // LeakSanitizer cannot run under ptrace: a sanitized child checks everything else.
     const std::string command =
         "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -o '" + log.string() +
@@ -58,22 +97,40 @@ std::vector<std::string> RecordedSteps(const fs::path& log, const std::string& s
         "unlink,unlinkat " MORVANE_SAVE_CHILD " 0 " +
         save;
     EXPECT_EQ(std::system(command.c_str()), 0);
+    StepNamer name(fs::current_path().string());
     std::vector<std::string> steps;
     std::ifstream recorded(log);
     for (std::string line; std::getline(recorded, line);) {
-        if (const std::string step = Step(line, dir); !step.empty()) steps.push_back(step);
+        if (const std::string step = name(line); !step.empty()) steps.push_back(step);
     }
     fs::remove(log);
     return steps;
 }
 
-std::ptrdiff_t First(const std::vector<std::string>& steps, const std::string& step) {
-    return std::find(steps.begin(), steps.end(), step) - steps.begin();
+// What is wrong with the order of `steps` against the line of durable_order.txt for `way`, as
+// durable_order.awk finds it; "" for nothing.
+std::string OrderProblems(const std::vector<std::string>& steps, const std::string& way,
+                          const fs::path& scratch) {
+    const fs::path recorded = scratch / "steps.txt";
+    const fs::path problems = scratch / "problems.txt";
+    {
+        std::ofstream out(recorded);
+        for (const std::string& step : steps) out << step << '\n';
+    }
+    const std::string command = "awk -v way='" + way +
+                                "' -f " MORVANE_DURABLE_ORDER
+                                "/durable_order.awk " MORVANE_DURABLE_ORDER "/durable_order.txt '" +
+                                recorded.string() + "' > '" + problems.string() + "'";
+    std::system(command.c_str());
+    std::ifstream in(problems);
+    const std::string found((std::istreambuf_iterator<char>(in)), {});
+    fs::remove(recorded);
+    fs::remove(problems);
+    return found;
 }
 
-std::ptrdiff_t Last(const std::vector<std::string>& steps, const std::string& step) {
-    const auto found = std::find(steps.rbegin(), steps.rend(), step);
-    return found == steps.rend() ? -1 : steps.rend() - found - 1;
+std::ptrdiff_t First(const std::vector<std::string>& steps, const std::string& step) {
+    return std::find(steps.begin(), steps.end(), step) - steps.begin();
 }
 
 std::string Joined(const std::vector<std::string>& steps) {
@@ -94,12 +151,9 @@ protected:
     const fs::path log = dir.path().parent_path() / "strace.log";
 };
 
-TEST_F(SaveOrder, AReplacementIsFlushedBeforeItsRenameAndTheDirectoryAfterIt) {
+TEST_F(SaveOrder, AReplacementReachesTheDiskInTheProtocolsOrder) {
     const auto steps = RecordedSteps(log);
-    const auto rename = First(steps, "rename");
-    ASSERT_LT(rename, std::ssize(steps)) << Joined(steps);
-    EXPECT_LT(First(steps, "flush temporary"), rename) << Joined(steps);
-    EXPECT_GT(Last(steps, "flush directory"), rename) << Joined(steps);
+    EXPECT_EQ(OrderProblems(steps, "replacement", log.parent_path()), "") << Joined(steps);
 }
 
 // A run that is cancelled reads c5ee.ini and morvane.INI and writes the bookkeeping back, and lists
@@ -125,22 +179,16 @@ TEST_F(SaveOrder, ACancelledRunListsNoDirectory) {
     }
 }
 
-TEST_F(SaveOrder, AnUpdateInPlaceFlushesItsJournalBeforeTheFileAndTheFileBeforeTheJournalGoes) {
+// Each way of saving in place, whichever folder its journal goes to.
+TEST_F(SaveOrder, AnUpdateInPlaceReachesTheDiskInTheProtocolsOrder) {
     for (const testing::SaveWay* way :
          {&testing::kInPlaceBeside, &testing::kInPlaceLinked, &testing::kInPlaceStateDirectory}) {
         testing::EnterFreshDirectory(dir, *way);
         WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n");
         way->prepare("c5ee.ini");
         const auto steps = RecordedSteps(log, way->save);
-        const auto write = First(steps, "write file");
-        const auto removed = First(steps, "remove journal");
-        ASSERT_LT(removed, std::ssize(steps)) << way->name << ": " << Joined(steps);
-        EXPECT_LT(First(steps, "flush journal"), write) << way->name << ": " << Joined(steps);
-        const std::string journalDirectory =
-            way == &testing::kInPlaceBeside ? "flush directory" : "flush state directory";
-        EXPECT_LT(First(steps, journalDirectory), write) << way->name << ": " << Joined(steps);
-        EXPECT_LT(Last(steps, "write file"), Last(steps, "flush file")) << Joined(steps);
-        EXPECT_LT(Last(steps, "flush file"), removed) << way->name << ": " << Joined(steps);
+        EXPECT_EQ(OrderProblems(steps, "in place", log.parent_path()), "")
+            << way->name << ": " << Joined(steps);
     }
 }
 
@@ -192,7 +240,7 @@ TEST_F(SaveOrder, EachDirectoryThatASaveMakesIsFlushedIntoItsParentBeforeTheFile
 // A save in place killed once it has begun to overwrite the file, and a start after it: the start
 // writes the old bytes back and flushes them before it removes the journal, or a power cut then
 // would leave a torn file and no way back.
-TEST_F(SaveOrder, RecoveryFlushesThePutBackBeforeTheJournalGoes) {
+TEST_F(SaveOrder, APutBackReachesTheDiskInTheProtocolsOrder) {
     testing::EnterFreshDirectory(dir, testing::kInPlaceLinked);
     const std::string old = "[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n";
     bool torn = false;
@@ -208,14 +256,7 @@ TEST_F(SaveOrder, RecoveryFlushesThePutBackBeforeTheJournalGoes) {
     ASSERT_TRUE(torn) << "no kill point left the file torn";
     // The next save starts by putting the torn file right.
     const auto steps = RecordedSteps(log);
-    const auto removed = First(steps, "remove journal");
-    ASSERT_LT(removed, std::ssize(steps)) << Joined(steps);
-    const auto putBack = std::find(steps.rend() - removed, steps.rend(), "write file");
-    ASSERT_NE(putBack, steps.rend()) << Joined(steps);
-    const auto written = steps.rend() - putBack - 1;
-    const auto flushed =
-        std::find(steps.begin() + written, steps.end(), "flush file") - steps.begin();
-    EXPECT_LT(flushed, removed) << Joined(steps);
+    EXPECT_EQ(OrderProblems(steps, "put back", log.parent_path()), "") << Joined(steps);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The order of the Windows save's durable steps, read from the Win32 calls that one save really
-# makes under Wine (its relay trace): a power cut, unlike a kill, loses what was not flushed.
+# makes under Wine (its relay trace) and checked against the protocol's one expected order
+# (durable_order.txt): a power cut, unlike a kill, loses what was not flushed.
 # $1 is morvane_save_child.exe; run under the Wine session of scripts/test-windows.sh.
 set -uo pipefail
 child="$(realpath "$1")"
+here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 key='HKCU\Software\Wine\Debug'
 # The saves killed below leave journals in Morvane's state directory, whose files then go with
@@ -20,55 +22,87 @@ cleanup() {
 }
 trap cleanup EXIT
 wine reg add "$key" /v RelayInclude /t REG_SZ /f \
-  /d 'CreateFileW;CloseHandle;WriteFile;FlushFileBuffers;SetFileInformationByHandle;DeleteFileW;SetSecurityInfo' \
+  /d 'CreateFileW;CloseHandle;WriteFile;FlushFileBuffers;SetFileInformationByHandle;SetEndOfFile;DeleteFileW;SetSecurityInfo' \
   >/dev/null 2>&1
 failed=0
 
-# The steps of one run of the child in the current directory, one a line: "write", "flush" or
-# "rename" with what the handle is ("temporary", "journal", "file", and the folders: "folder" the
-# file's own, "state directory", "local" the state directory's parent), and "delete journal".
+# The steps of one run of the child in the current directory, one a line, named as in
+# durable_order.txt; besides, "state directory's parent flushed" and, for the temporary file's
+# access control list, "inherited list" or "protected list".
 steps() {
   WINEDEBUG=+relay wine "$child" "$@" 2>"$work/relay.log" >/dev/null || true
   awk '
+    function folder(name) { sub(/\\\\[^\\]*$/, "", name); return name }
     function kind(name) {
-      if (name ~ /morvane-writing/) return "temporary"
-      if (name ~ /journal"?$/) return "journal"
-      if (name ~ /\\c5ee\.ini"?$/) return "file"
-      if (name ~ /\\dir"?$/) return "folder"
-      if (name ~ /\\Morvane"?$/) return "state directory"
-      if (name ~ /\\Local"?$/) return "local"
+      if (name ~ /journal$/) return "journal"
+      if (name ~ /\.morvane-/) return "temporary"
+      if (name ~ /\\c5ee\.ini$/) { if (file == "") file = folder(name); return "file" }
+      if (name == journalFolder) return "journal'"'"'s folder"
+      if (name == file) return "folder"
+      if (name ~ /\\Local$/) return "state directory'"'"'s parent"
       return ""
     }
+    function step(text) { out[++steps] = text }
     match($0, /^[0-9a-f]+:/) { tid = substr($0, 1, RLENGTH - 1) }
     /:Call KERNEL32\.CreateFileW\(/ {
-      name = $0; sub(/^[^"]*"/, "", name); sub(/".*$/, "", name); opening[tid] = kind(name)
+      name = $0; sub(/^[^"]*"/, "", name); sub(/".*$/, "", name)
+      args = $0; sub(/^[^(]*\(/, "", args); split(args, a, /[,)]/)
+      how = substr(a[5], length(a[5]) - 7) + 0
+      opening[tid] = kind(name); naming[tid] = name; creating[tid] = how == 1 || how == 2
     }
     /:Ret  KERNEL32\.CreateFileW\(\)/ {
-      h = $0; sub(/.*retval=/, "", h); sub(/ .*/, "", h); held[h] = opening[tid]
+      h = $0; sub(/.*retval=/, "", h); sub(/ .*/, "", h)
+      if (h ~ /^f+$/) next
+      held[h] = opening[tid]
+      if (creating[tid] && (held[h] == "journal" || held[h] == "temporary")) {
+        step(held[h] " created")
+        if (held[h] == "journal") journalFolder = folder(naming[tid])
+      }
     }
-    /:Call KERNEL32\.(WriteFile|FlushFileBuffers|SetFileInformationByHandle|CloseHandle)\(/ {
+    /:Call KERNEL32\.(WriteFile|FlushFileBuffers|SetFileInformationByHandle|SetEndOfFile|CloseHandle)\(/ {
       call = $0; sub(/.*KERNEL32\./, "", call); sub(/\(.*/, "", call)
       args = $0; sub(/^[^(]*\(/, "", args); split(args, a, /[,)]/); h = a[1]
       if (call == "CloseHandle") { delete held[h]; next }
       if (held[h] == "") next
-      if (call == "WriteFile") print "write " held[h]
-      if (call == "FlushFileBuffers") print "flush " held[h]
-      if (call == "SetFileInformationByHandle" && a[2] + 0 == 3) print "rename " held[h]
+      class = substr(a[2], length(a[2]) - 7) + 0
+      if (call == "WriteFile") step(held[h] " written")
+      if (call == "FlushFileBuffers") step(held[h] " flushed")
+      if (held[h] == "file" && (call == "SetEndOfFile" || (call == "SetFileInformationByHandle" && class == 6)))
+        step("length set")
+      if (call == "SetFileInformationByHandle" && class == 3 && held[h] == "temporary") {
+        step("complete name"); renamed = steps
+      }
+      if (call == "SetFileInformationByHandle" && (class == 4 || class == 21) && held[h] == "journal")
+        step("journal removed")
     }
-    /:Call KERNEL32\.DeleteFileW\(.*journal"/ { print "delete journal" }
+    /:Call KERNEL32\.DeleteFileW\(.*journal"/ { step("journal removed") }
     /:Call [A-Za-z0-9]+\.SetSecurityInfo\(/ {
       args = $0; sub(/^[^(]*\(/, "", args); split(args, a, /[,)]/)
-      if (held[a[1]] == "temporary") print (a[3] ~ /^8/ ? "protected list" : "inherited list") " temporary"
+      if (held[a[1]] == "temporary") step(a[3] ~ /^8/ ? "protected list" : "inherited list")
+    }
+    # The last rename of the temporary file is the one over the file, after it got its complete name.
+    END {
+      if (renamed) out[renamed] = "renamed over the file"
+      for (i = 1; i <= steps; i++) print out[i]
     }
   ' "$work/relay.log"
 }
 
-# The line number of the first (or, with "last", the last) step $2 in the steps $1; 0 for none.
+# Fails the test unless the steps $2 come in the order that durable_order.txt gives for way $1.
+in_order() {
+  local problems
+  problems="$(awk -v way="$1" -f "$here/durable_order.awk" "$here/durable_order.txt" - <<<"$2")"
+  if [ -n "$problems" ]; then
+    echo "FAILED: $problems" >&2
+    failed=1
+  fi
+}
+
+# The line number of the first step $2 in the steps $1; 0 for none.
 at() {
   local found
-  found="$(grep -nx -- "$2" <<<"$1" | cut -d: -f1)"
-  [ -z "$found" ] && echo 0 && return
-  if [ "${3:-first}" = last ]; then tail -1 <<<"$found"; else head -1 <<<"$found"; fi
+  found="$(grep -nx -- "$2" <<<"$1" | head -1 | cut -d: -f1)"
+  echo "${found:-0}"
 }
 
 # Fails the test with $1 unless $2 < $3, both found; $4 is the steps.
@@ -94,40 +128,25 @@ fresh() {
 
 fresh
 s="$(steps 0 ide)"
-rename="$(at "$s" "rename temporary")"
-before "replacement: the temporary file flushed before it is renamed" \
-  "$(at "$s" "flush temporary")" "$rename" "$s"
-before "replacement: the folder flushed after the rename" "$rename" "$(at "$s" "flush folder" last)" "$s"
+in_order replacement "$s"
 # (A list that inherits nothing cannot be had here: Wine keeps no such mark of a file's list.)
 before "replacement: an inherited access control list given as inherited" \
-  "$(at "$s" "inherited list temporary")" "$rename" "$s"
+  "$(at "$s" "inherited list")" "$(at "$s" "renamed over the file")" "$s"
 
 # The first save in place makes the state directory, when no other suite left anything there.
+# Each way of saving in place: a second hard link (the journal in the state directory), the same
+# with a state directory that takes no journal (beside the file), and a folder that refuses new
+# files (the state directory).
 rmdir "$state" 2>/dev/null && made=1 || made=0
-for save in ide ide-no-state-directory; do
+for save in ide ide-no-state-directory ide-refused; do
   fresh
-  ln c5ee.ini other.ini
+  [ "$save" = ide-refused ] || ln c5ee.ini other.ini
   s="$(steps 0 "$save")"
-  write="$(at "$s" "write file")"
-  removed="$(at "$s" "delete journal")"
-  flushedJournal="$(at "$s" "flush journal")"
-  before "in place ($save): the journal flushed before the file is written" \
-    "$flushedJournal" "$write" "$s"
-  folder="state directory"
-  [ "$save" = ide-no-state-directory ] && folder=folder
-  entry="$(grep -nx "flush $folder" <<<"$s" | cut -d: -f1 | awk -v j="$flushedJournal" '$1 > j' | head -1)"
-  before "in place ($save): the journal's folder flushed after the journal" \
-    "$flushedJournal" "${entry:-0}" "$s"
-  before "in place ($save): the journal's folder flushed before the file is written" \
-    "${entry:-0}" "$write" "$s"
+  in_order "in place" "$s"
   if [ "$save" = ide ] && [ "$made" = 1 ]; then
     before "in place: the state directory made durable in its parent before the file is written" \
-      "$(at "$s" "flush local")" "$write" "$s"
+      "$(at "$s" "state directory's parent flushed")" "$(at "$s" "file written")" "$s"
   fi
-  last="$(at "$s" "write file" last)"
-  flushed="$(grep -nx "flush file" <<<"$s" | cut -d: -f1 | awk -v w="$last" '$1 > w' | head -1)"
-  before "in place ($save): the file written, then flushed" "$last" "${flushed:-0}" "$s"
-  before "in place ($save): the file flushed before the journal goes" "${flushed:-0}" "$removed" "$s"
 done
 
 # A save in place killed after its first write to the file, before the file is cut to the new,
@@ -139,11 +158,6 @@ for n in $(seq 1 40); do
   ls "$state/"*.journal >/dev/null 2>&1 &&
     ! grep -q '^xpos=123456789' c5ee.ini && break
 done
-s="$(steps 0 ide)"
-removed="$(at "$s" "delete journal")"
-put="$(grep -nx "write file" <<<"$s" | cut -d: -f1 | awk -v r="$removed" '$1 < r' | tail -1)"
-flushed="$(grep -nx "flush file" <<<"$s" | cut -d: -f1 | awk -v p="${put:-0}" '$1 > p' | head -1)"
-before "recovery: the old bytes put back" "${put:-0}" "$removed" "$s"
-before "recovery: the put-back flushed before the journal goes" "${flushed:-0}" "$removed" "$s"
+in_order "put back" "$(steps 0 ide)"
 
 exit "$failed"

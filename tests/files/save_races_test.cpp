@@ -33,13 +33,8 @@ using testing::ScratchDirectory;
 using testing::StateDirectoryListing;
 using testing::WriteBytes;
 
-#ifdef _WIN32
-const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
-                                &testing::kInPlaceBeside};
-#else
 const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
                                 &testing::kInPlaceBeside, &testing::kInPlaceStateDirectory};
-#endif
 
 constexpr ToolboxPosition kFirst{1, 2, 3, 4};
 constexpr ToolboxPosition kSecond = testing::kSavedValues;

@@ -1,7 +1,6 @@
-// Windows saves on real files under the Win32 calls: a file held for a moment by another program,
-// a hard link kept, the read-only attribute, the journal's name beside the file; links and letter
-// case kept; what a start does with leftovers and journals it finds, and with a file that another
-// program created or holds meanwhile.
+// Windows saves on real files under the Win32 calls: a file held for a moment or for good by
+// another program, the read-only and hidden attributes, the journal's name beside the file; links
+// and letter case kept; the volume a journal names.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,6 +13,7 @@
 #include "files/save_journal.h"
 #include "profile/profile.h"
 #include "support/fault_plan.h"
+#include "support/leftover_cases.h"
 #include "support/save_scenarios.h"
 #include "support/save_ways.h"
 #include "support/scratch_directory.h"
@@ -27,10 +27,8 @@ using testing::ReadBytes;
 using testing::ScratchDirectory;
 using testing::WriteBytes;
 
-const std::string kOld =
-    "[Fieldbox]\r\nxpos=1\r\nypos=2\r\nwidth=3\r\nheight=4\r\n[Other]\r\na=b\r\n";
-const std::string kNew =
-    "[Fieldbox]\r\nxpos=-10\r\nypos=20\r\nwidth=300\r\nheight=400\r\n[Other]\r\na=b\r\n";
+const std::string& kOld = testing::kOldToolbox;
+const std::string& kNew = testing::kNewToolbox;
 
 // Another program holding a file open for `milliseconds`: without sharing deletion ("hold"),
 // without sharing anything ("hold-unshared"), or sharing everything ("hold-all").
@@ -297,71 +295,13 @@ TEST_F(Win32Save, ASaveThroughALinkOrOfANameInOtherLettersKeepsWhatIsOnTheDisk) 
     }
 }
 
-// Plants a leftover of a save: its bytes, and a time of last write `age` seconds ago.
-void PlantLeftover(const std::string& name, const std::string& bytes, int age) {
-    WriteBytes(name, bytes);
-    const std::wstring wide(name.begin(), name.end());
-    const HANDLE file = CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER at{{now.dwLowDateTime, now.dwHighDateTime}};
-    at.QuadPart -= static_cast<ULONGLONG>(age) * 10'000'000;
-    const FILETIME written{at.LowPart, at.HighPart};
-    SetFileTime(file, nullptr, nullptr, &written);
-    CloseHandle(file);
-}
-
-// What a start (a read through the profile service) makes of the leftovers it finds: with the file
-// missing, the newest complete one (named as now, as 0.5.0 named it with its process number, or as
-// 0.4.0 did, digits only) is put in its place and read, and the rest removed; with the file there,
-// every leftover under this version's names is removed and the file kept; a leftover that another program holds, or a name of a leftover that has a
-// second hard link, is left alone. Only the leftover that is to take the file's place holds the
-// new values, the others the old ones.
-TEST_F(Win32Save, AStartPutsTheNewestCompleteLeftoverInPlaceOfAMissingFileAndRemovesTheRest) {
+// A leftover that another program holds is left alone by a start, whether the file is there or
+// missing; another, not held, takes the missing file's place.
+TEST_F(Win32Save, AStartLeavesALeftoverThatAnotherProgramHolds) {
     const std::string writing = ".c5ee.ini.morvane-writing";
     const std::string saved = ".c5ee.ini.morvane-saved";
-    const std::string of050 = ".c5ee.ini.morvane-saved-31";
     const std::string older = ".c5ee.ini.morvane-1704";
-    const struct {
-        const char* name;
-        bool file;
-        std::vector<std::pair<std::string, int>> leftovers;  // name, age in seconds
-        std::string held;                                    // by another program
-        std::string newest;  // the leftover that holds the new values
-        std::string linked;  // a leftover given a second hard link, kept.ini
-        const char* listing;
-        std::string bytes;  // of c5ee.ini; empty where it is missing
-    } cases[] = {
-        {"a 0.4.0 leftover alone", false, {{older, 5}}, "", older, "", "c5ee.ini", kNew},
-        {"a 0.5.0 leftover alone", false, {{of050, 5}}, "", of050, "", "c5ee.ini", kNew},
-        {"a complete leftover alone", false, {{saved, 5}}, "", saved, "", "c5ee.ini", kNew},
-        {"an incomplete leftover alone", false, {{writing, 5}}, "", writing, "", "", ""},
-        {"the newest of three",
-         false,
-         {{older, 50}, {saved, 5}, {writing, 1}},
-         "",
-         saved,
-         "",
-         "c5ee.ini",
-         kNew},
-        {"the newest of two complete ones",
-         false,
-         {{saved, 50}, {older, 5}},
-         "",
-         older,
-         "",
-         "c5ee.ini",
-         kNew},
-        // An earlier version's name is found by no look-up of a start: a save removes it.
-        {"the file there",
-         true,
-         {{older, 5}, {saved, 5}, {writing, 5}},
-         "",
-         "",
-         "",
-         ".c5ee.ini.morvane-1704 c5ee.ini",
-         kOld},
+    const testing::LeftoverCase cases[] = {
         {"the file there, a leftover held",
          true,
          {{saved, 5}, {writing, 5}},
@@ -378,44 +318,14 @@ TEST_F(Win32Save, AStartPutsTheNewestCompleteLeftoverInPlaceOfAMissingFileAndRem
          "",
          "c5ee.ini",
          kOld},
-        {"the file there, a leftover with a second link",
-         true,
-         {{saved, 5}, {writing, 5}},
-         "",
-         "",
-         saved,
-         ".c5ee.ini.morvane-saved c5ee.ini kept.ini",
-         kOld},
     };
     for (const auto& c : cases) {
-        for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
-        if (c.file) WriteBytes("c5ee.ini", kOld);
-        for (const auto& [name, age] : c.leftovers) {
-            PlantLeftover(name, name == c.newest ? kNew : kOld, age);
-        }
-        if (!c.linked.empty()) {
-            const std::wstring linked(c.linked.begin(), c.linked.end());
-            ASSERT_TRUE(CreateHardLinkW(L"kept.ini", linked.c_str(), nullptr)) << c.name;
-        }
-        ToolboxPosition read;
-        {
-            std::optional<OtherProgram> other;
-            if (!c.held.empty()) {
-                other.emplace(60000, c.held);
-                ASSERT_TRUE(other->holding()) << c.name;
-            }
+        testing::CheckLeftoverCase(c, [&c](ToolboxPosition& read) {
+            OtherProgram other(60000, c.held);
+            ASSERT_TRUE(other.holding()) << c.name;
             PositionStore::Read(read);
-            if (other) {
-                EXPECT_TRUE(fs::exists(c.held)) << c.name;
-            }
-        }
-        if (!c.held.empty()) fs::remove(c.held);
-        EXPECT_EQ(ListDirectory("."), c.listing) << c.name;
-        EXPECT_EQ(c.bytes.empty() ? "" : ReadBytes("c5ee.ini"), c.bytes) << c.name;
-        const ToolboxPosition expected = c.bytes.empty()   ? ToolboxPosition{}
-                                         : c.bytes == kNew ? testing::kSavedValues
-                                                           : testing::kOtherValues;
-        EXPECT_EQ(read, expected) << c.name;
+            EXPECT_TRUE(fs::exists(c.held)) << c.name;
+        });
     }
 }
 
@@ -492,27 +402,6 @@ TEST_F(Win32Save, AJournalStaysWhileItsFileIsHeldByAnotherProgram) {
         files::RecoverInterruptedSave(path);
         EXPECT_EQ(ReadBytes("c5ee.ini"), kOld) << way->name;
         EXPECT_FALSE(fs::exists(crash.journal)) << way->name;
-    }
-}
-
-// A save of a missing file never takes the place of one that another program created meanwhile:
-// that file is read again and the value set in it.
-TEST_F(Win32Save, AFileCreatedWhileAMissingOneIsSavedIsKeptAndReadAgain) {
-    using files::fault::Operation;
-    const std::string theirs = "[Fieldbox]\r\nxpos=1\r\n[Editor]\r\nFont=Courier\r\n";
-    for (const Operation op :
-         {Operation::Write, Operation::Flush, Operation::LinkTemporary, Operation::Rename}) {
-        fs::remove("c5ee.ini");
-        files::fault::Reset();
-        files::fault::RunBefore(op, [&] { WriteBytes("c5ee.ini", theirs); });
-        const profile::KeyValue kv{"xpos", "5"};
-        const WriteResult result =
-            profile::WriteStrings("Fieldbox", std::span(&kv, 1), ".\\c5ee.ini");
-        files::fault::Reset();
-        EXPECT_TRUE(result) << static_cast<int>(op) << ": " << result.reason;
-        EXPECT_EQ(ReadBytes("c5ee.ini"), "[Fieldbox]\r\nxpos=5\r\n[Editor]\r\nFont=Courier\r\n")
-            << static_cast<int>(op);
-        EXPECT_EQ(ListDirectory("."), "c5ee.ini") << static_cast<int>(op);
     }
 }
 

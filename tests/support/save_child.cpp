@@ -28,10 +28,11 @@ int HoldFile(const char* file, int milliseconds, DWORD sharing) {
 }
 #endif
 
-// Saves the two value sets in turn until it is killed, and says once its first save is done by
-// creating `started`.
-int SaveForever(const char* started) {
+// Saves the two value sets in turn, each save arranged as `save` asks, until it is killed, and says
+// once its first save is done by creating `started`.
+int SaveForever(const char* started, const char* save) {
     for (int i = 0;; ++i) {
+        morvane::testing::ArrangeSave(save);
         morvane::PositionStore::Write(i % 2 ? morvane::testing::kOtherValues
                                             : morvane::testing::kSavedValues);
         if (i == 0) std::ofstream(started).put('x');
@@ -39,7 +40,7 @@ int SaveForever(const char* started) {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "loop") return SaveForever(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "loop") return SaveForever(argv[2], argv[3]);
 #ifdef _WIN32
     // As a scanner does, sharing reading and writing but not deletion; as a program that shares
     // nothing; as an editor that shares everything.

@@ -43,8 +43,9 @@ inline const SaveWay kInPlaceBeside{
     "in place, a second hard link, no state directory: journal "
     "beside the file",
     SecondHardLink, "c5ee.ini other.ini", "ide-no-state-directory"};
-inline const SaveWay kInPlaceRefusedFolder{"in place, a folder that refuses new files", PlainFile,
-                                           "c5ee.ini", "ide-refused"};
+inline const SaveWay kInPlaceStateDirectory{
+    "in place, a folder that refuses new files: journal in the state directory", PlainFile,
+    "c5ee.ini", "ide-refused"};
 #else
 inline const SaveWay kInPlaceBeside{
     "in place, attributes a new file cannot be given: journal "
