@@ -206,9 +206,9 @@ TEST_F(InterruptedSave, TheJournalLiesBesideAFileOfOneLinkElseInTheStateDirector
         {&testing::kInPlaceLinked, "the state directory"},
         {&testing::kInPlaceBeside, "beside the file"},
 #ifdef _WIN32
-        {&testing::kInPlaceRefusedFolder, "beside the file"},
+        {&testing::kInPlaceFolderRefuses, "beside the file"},
 #else
-        {&testing::kInPlaceStateDirectory, "the state directory"},
+        {&testing::kInPlaceFolderRefuses, "the state directory"},
 #endif
     };
     for (const auto& c : cases) {

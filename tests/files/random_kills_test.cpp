@@ -124,7 +124,7 @@ TEST_F(RandomKills, AKillAtAnyMomentLeavesOneWholeValueSetAndNothingElse) {
     const int kills = KillsPerCase();
     std::mt19937 random(std::random_device{}());
     for (const SaveWay* way : {&testing::kReplace, &testing::kInPlaceLinked,
-                               &testing::kInPlaceBeside, &testing::kInPlaceStateDirectory}) {
+                               &testing::kInPlaceBeside, &testing::kInPlaceFolderRefuses}) {
         for (const std::size_t size : {std::size_t{4} << 10, std::size_t{20} << 20}) {
             testing::EnterFreshDirectory(dir, *way);
             const std::string first = IdeText(testing::kOtherValues, size);

@@ -121,9 +121,6 @@ TEST_F(SaveJournal, AMalformedJournalIsReadWithoutHarm) {
 // is written: the save writes nothing of what was cut, and the file ends as what was left of it,
 // with the new value.
 TEST_F(SaveJournal, AFileCutWhileItIsSavedIsSavedFromWhatRemains) {
-#ifdef _WIN32
-    GTEST_SKIP() << "fails under Wine: a cut before the old bytes are read refuses the save";
-#endif
     std::string big = kOld;
     for (int i = 0; i < 20000; ++i) big += "Key" + std::to_string(i) + "=some value\n";
     const std::size_t remains = big.size() / 2;

@@ -182,7 +182,7 @@ TEST_F(SaveOrder, ACancelledRunListsNoDirectory) {
 // Each way of saving in place, whichever folder its journal goes to.
 TEST_F(SaveOrder, AnUpdateInPlaceReachesTheDiskInTheProtocolsOrder) {
     for (const testing::SaveWay* way :
-         {&testing::kInPlaceBeside, &testing::kInPlaceLinked, &testing::kInPlaceStateDirectory}) {
+         {&testing::kInPlaceBeside, &testing::kInPlaceLinked, &testing::kInPlaceFolderRefuses}) {
         testing::EnterFreshDirectory(dir, *way);
         WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n[Other]\r\na=b\r\n");
         way->prepare("c5ee.ini");

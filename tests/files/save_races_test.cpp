@@ -34,7 +34,7 @@ using testing::StateDirectoryListing;
 using testing::WriteBytes;
 
 const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
-                                &testing::kInPlaceBeside, &testing::kInPlaceStateDirectory};
+                                &testing::kInPlaceBeside, &testing::kInPlaceFolderRefuses};
 
 constexpr ToolboxPosition kFirst{1, 2, 3, 4};
 constexpr ToolboxPosition kSecond = testing::kSavedValues;

@@ -25,9 +25,6 @@ using testing::WriteBytes;
 // by name, never by a listing; a save also removes what an earlier Morvane left under names of
 // its own. Names that no save makes, and a name with a second hard link, stay.
 TEST(StaleTemporaries, OnlyUnlinkedFilesNamedAsASaveNamesThemAreRemoved) {
-#ifdef _WIN32
-    GTEST_SKIP() << "fails under Wine: a start removes a leftover that only a listing finds";
-#endif
     testing::ScratchDirectory dir;
     WriteBytes("c5ee.ini", "[Fieldbox]\r\nxpos=1\r\n");
     WriteBytes("keep.ini", "mine");

@@ -72,7 +72,7 @@ constexpr int kBroken = EIO;
 constexpr int kDenied = EACCES;
 #endif
 const SaveWay* const kWays[] = {&testing::kReplace, &testing::kInPlaceLinked,
-                                &testing::kInPlaceBeside, &testing::kInPlaceStateDirectory};
+                                &testing::kInPlaceBeside, &testing::kInPlaceFolderRefuses};
 
 // The words that each failure is reported in, the same on every system.
 std::string ErrorReason(int error) {
@@ -163,7 +163,7 @@ TEST_F(WriteFaults, FailuresThatLoseNothingStillSaveTheWholeNewFile) {
         // The file holds its new bytes; the next start sees that and removes the journal.
         {&testing::kInPlaceLinked, {Operation::RemoveJournal, kBroken}, true},
         {&testing::kInPlaceBeside, {Operation::RemoveJournal, kBroken}, true},
-        {&testing::kInPlaceStateDirectory, {Operation::RemoveJournal, kBroken}, true},
+        {&testing::kInPlaceFolderRefuses, {Operation::RemoveJournal, kBroken}, true},
     };
     const std::string old = OldIdeFile();
     for (const auto& c : cases) {
@@ -327,7 +327,7 @@ const Reach kReaches[] = {
 #endif
 };
 const SaveWay* const kReachWays[] = {&testing::kInPlaceBeside, &testing::kInPlaceLinked,
-                                     &testing::kInPlaceStateDirectory};
+                                     &testing::kInPlaceFolderRefuses};
 
 // A save in place killed at every point, and the next start reaching the file by another path:
 // the journal is found whatever the path, so the file ends with its old or its new bytes and no
@@ -341,15 +341,6 @@ TEST_F(WriteFaults, AStartByAnyPathToTheFilePutsItRight) {
     int cases = 0;
     int tornInAll = 0;
     for (const SaveWay* way : kReachWays) {
-#ifdef _WIN32
-        if (way == &testing::kInPlaceBeside) {
-            std::printf(
-                "[ skipped  ] %s: fails under Wine, its journal is beside a file of two "
-                "links\n",
-                way->name);
-            continue;
-        }
-#endif
         for (const Reach& reach : kReaches) {
             const fs::path home = dir.path() / ("home" + std::to_string(++place));
             fs::create_directory(home);

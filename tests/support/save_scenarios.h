@@ -24,7 +24,7 @@ inline void SaveIdeFile() { PositionStore::Write(kSavedValues); }
 // What a save asks of the fault seam first, for a way that the tests cannot set up for real:
 // "ide-refused" a folder that refuses new files (Windows), "ide-no-state-directory" a state
 // directory that takes no journal (Windows), "ide-attributes-unkept" an attribute that a new file
-// cannot be given (POSIX); "ide-own-choice" the way the program itself takes under Wine (Windows);
+// cannot be given; "ide-own-choice" the way the program itself takes under Wine (Windows);
 // "ide" nothing.
 inline void ArrangeSave(std::string_view save) {
     namespace fault = files::fault;
@@ -34,6 +34,9 @@ inline void ArrangeSave(std::string_view save) {
         fault::FailNext(fault::Operation::CreateTemporary, ERROR_ACCESS_DENIED);
     if (save == "ide-no-state-directory") {
         fault::FailNext(fault::Operation::CreateJournal, ERROR_PATH_NOT_FOUND);
+    }
+    if (save == "ide-attributes-unkept") {
+        fault::FailNext(fault::Operation::CopyAttributes, ERROR_ACCESS_DENIED);
     }
 #else
     if (save == "ide-attributes-unkept") fault::FailNext(fault::Operation::CopyAttributes, EPERM);

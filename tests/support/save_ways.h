@@ -38,23 +38,21 @@ inline void SecondHardLink(const std::filesystem::path& file) {
 inline const SaveWay kReplace{"replace", PlainFile, "c5ee.ini"};
 inline const SaveWay kInPlaceLinked{"in place, a second hard link: journal in the state directory",
                                     SecondHardLink, "c5ee.ini other.ini"};
-#ifdef _WIN32
-inline const SaveWay kInPlaceBeside{
-    "in place, a second hard link, no state directory: journal "
-    "beside the file",
-    SecondHardLink, "c5ee.ini other.ini", "ide-no-state-directory"};
-inline const SaveWay kInPlaceStateDirectory{
-    "in place, a folder that refuses new files: journal in the state directory", PlainFile,
-    "c5ee.ini", "ide-refused"};
-#else
 inline const SaveWay kInPlaceBeside{
     "in place, attributes a new file cannot be given: journal "
     "beside the file",
     PlainFile, "c5ee.ini", "ide-attributes-unkept"};
+#ifdef _WIN32
+// Wine grants every folder, so the refusal is the temporary's alone: the folder still takes the
+// journal, which goes beside the file.
+inline const SaveWay kInPlaceFolderRefuses{
+    "in place, a folder that refuses the temporary file: journal beside the file", PlainFile,
+    "c5ee.ini", "ide-refused"};
+#else
 inline void ClosedDirectory(const std::filesystem::path& file) {
     MakeReadOnly(std::filesystem::absolute(file).parent_path());
 }
-inline const SaveWay kInPlaceStateDirectory{
+inline const SaveWay kInPlaceFolderRefuses{
     "in place, a directory that takes no new file: journal in the state directory", ClosedDirectory,
     "c5ee.ini"};
 #endif

@@ -208,9 +208,12 @@ bool ReadAt(HANDLE file, std::uint64_t offset, std::size_t length, std::string& 
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(length - filled, 1u << 30));
         DWORD read = 0;
         OVERLAPPED at = At(offset + filled);
-        if (!ReadFile(file, out.data() + filled, chunk, &read, &at)) return false;
-        if (read == 0) {
-            SetLastError(static_cast<DWORD>(kChangedWhileRead));  // the file shrank under us
+        // A read from a given offset past the end fails with ERROR_HANDLE_EOF: the file shrank
+        // under us, as when a read gives nothing.
+        const bool got = ReadFile(file, out.data() + filled, chunk, &read, &at) != 0;
+        if (!got && GetLastError() != ERROR_HANDLE_EOF) return false;
+        if (!got || read == 0) {
+            SetLastError(static_cast<DWORD>(kChangedWhileRead));
             return false;
         }
         filled += read;
