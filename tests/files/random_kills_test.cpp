@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "support/file_identity.h"
 #include "support/save_scenarios.h"
 #include "support/save_ways.h"
 #include "support/scratch_directory.h"
@@ -131,6 +132,8 @@ TEST_F(RandomKills, AKillAtAnyMomentLeavesOneWholeValueSetAndNothingElse) {
             const std::string second = IdeText(testing::kSavedValues, size);
             WriteBytes("c5ee.ini", first);
             way->prepare("c5ee.ini");
+            // A save in place keeps the file the file it is, whatever a kill leaves of it.
+            const auto identity = testing::IdentityOf("c5ee.ini");
             const fs::path started = dir.path().parent_path() / "started";
             const std::string name =
                 std::string(way->name) + ", " + std::to_string(size >> 10) + " KiB";
@@ -157,6 +160,9 @@ TEST_F(RandomKills, AKillAtAnyMomentLeavesOneWholeValueSetAndNothingElse) {
                 EXPECT_TRUE(after == first || after == second) << "torn file: " << at;
                 EXPECT_TRUE(read == testing::kOtherValues || read == testing::kSavedValues) << at;
                 ofFirst += after == first;
+                if (way != &testing::kReplace) {
+                    EXPECT_EQ(testing::IdentityOf("c5ee.ini"), identity) << at;
+                }
                 EXPECT_EQ(testing::Leftovers(fs::absolute("c5ee.ini")), "") << at;
                 EXPECT_EQ(ListDirectory("."), way->listing) << at;
                 EXPECT_EQ(StateDirectoryListing(), "") << at;
