@@ -1,65 +1,82 @@
-// The file layer's primitives on POSIX: descriptors, flock locks, renameat2 and the stripped bits.
+// The file layer's primitives on POSIX: descriptors opened, positioned I/O, lengths, flushes, and
+// the set-id bits and capabilities that a write strips.
 #include "files/file_primitives.h"
 
 #include <fcntl.h>
-#include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "files/posix/system_file.h"
+#include "files/reasons.h"
 
 namespace morvane::files {
 namespace {
 
-int Fd(SystemFile file) { return static_cast<int>(file); }
+using posix::Fd;
 
-// The open file's status, or nullopt.
-std::optional<struct stat> StatusOf(SystemFile file) {
-    struct stat st {};
-    if (file == kNoFile || ::fstat(Fd(file), &st) != 0) return std::nullopt;
-    return st;
-}
+constexpr std::size_t kChunk = 1 << 16;
+constexpr const char* kCapability = "security.capability";
 
-// True when the name `path` is still the open file that `held` describes.
-bool StillNamed(const NativePath& path, const struct stat& held) {
-    struct stat named {};
-    return ::lstat(path.utf8().c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
-}
+// What a write takes from the file, kept to be given back after the last one: its set-id bits,
+// which the kernel clears when the writer lacks CAP_FSETID, and its file capabilities, which it
+// clears for every writer.
+class StrippedByWrites {
+public:
+    StrippedByWrites(int fd, const struct stat& st) : mode_(st.st_mode & 07777), owner_(st.st_uid) {
+        const ssize_t size = ::fgetxattr(fd, kCapability, nullptr, 0);
+        if (size <= 0) return;
+        capability_.resize(static_cast<std::size_t>(size));
+        if (::fgetxattr(fd, kCapability, capability_.data(), capability_.size()) != size) {
+            capability_.clear();
+        }
+    }
+    // As recorded: `mode` with its set-id bits, `capability` empty for none.
+    explicit StrippedByWrites(const TakenByWrites& taken)
+        : mode_(taken.mode & 07777), owner_(taken.owner), capability_(taken.capability) {}
+    mode_t mode() const { return mode_; }
+    const std::string& capability() const { return capability_; }
+
+    // Why they could not be given back, checked before anything is written: set-id bits are only
+    // the owner's (or root's) to set, file capabilities only a holder of CAP_SETFCAP's, which
+    // setting them to what they are shows. Empty when they can.
+    std::string WhyNotRestorable(int fd) const {
+        if ((mode_ & (S_ISUID | S_ISGID)) && ::geteuid() != owner_ && ::geteuid() != 0) {
+            return "its set-user-ID or set-group-ID bit would be lost, and only its owner may set "
+                   "it again";
+        }
+        if (!capability_.empty() && ::fsetxattr(fd, kCapability, capability_.data(),
+                                                capability_.size(), XATTR_REPLACE) != 0) {
+            return "its file capabilities would be lost, and they cannot be set again: " +
+                   ErrorText(errno);
+        }
+        return {};
+    }
+
+    // The errno value of giving them back, or 0; each is tried whatever became of the other.
+    int Restore(int fd) const {
+        int error = 0;
+        if ((mode_ & (S_ISUID | S_ISGID)) && ::fchmod(fd, mode_) != 0) error = errno;
+        if (!capability_.empty() &&
+            ::fsetxattr(fd, kCapability, capability_.data(), capability_.size(), 0) != 0 &&
+            !error) {
+            error = errno;
+        }
+        return error;
+    }
+
+private:
+    mode_t mode_;
+    uid_t owner_;
+    std::string capability_;
+};
 
 }  // namespace
 
 bool CloseFile(SystemFile file) { return ::close(Fd(file)) == 0; }
-
-std::optional<FileFacts> FactsOf(SystemFile file) {
-    const auto st = StatusOf(file);
-    if (!st) return std::nullopt;
-    FileFacts facts;
-    facts.volume = posix::VolumeOf(Fd(file), *st);
-    facts.index = static_cast<std::uint64_t>(st->st_ino);
-    facts.size = static_cast<std::uint64_t>(st->st_size);
-    facts.links = static_cast<std::uint64_t>(st->st_nlink);
-    facts.plain = S_ISREG(st->st_mode);
-    facts.owner = st->st_uid;
-    facts.stamp = posix::StampOf(*st);
-    return facts;
-}
-
-std::optional<FileStamp> CurrentStamp(const NativePath& path) {
-    struct stat st {};
-    if (::stat(path.utf8().c_str(), &st) != 0) return std::nullopt;
-    return posix::StampOf(st);
-}
-
-std::optional<NativePath> FileThePathLeadsTo(const NativePath& path) {
-    std::string why;
-    const auto target = posix::FollowLinksSafely(path.utf8(), why);
-    if (!target) return std::nullopt;
-    return NativePath(target->string());
-}
 
 OpenFile OpenToLookAt(const NativePath& path, bool& missing) {
     OpenFile file(::open(path.utf8().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -70,85 +87,47 @@ OpenFile OpenToLookAt(const NativePath& path, bool& missing) {
 OpenFile OpenToPutBack(const NativePath& path) {
     OpenFile file(
         ::open(path.utf8().c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    const auto st = StatusOf(file.get());
-    if (!st || !S_ISREG(st->st_mode)) file.Reset();
+    struct stat st {};
+    if (file.valid() && (::fstat(Fd(file.get()), &st) != 0 || !S_ISREG(st.st_mode))) file.Reset();
     return file;
-}
-
-std::optional<FoundJournal> FindJournal(const NativePath& path, SystemFile of) {
-    // Beside a file that is gone, the journal is judged as beside a file of nobody's. The file is
-    // looked at only where something is under the name: mostly nothing is.
-    const auto fileOf = [of] {
-        const struct stat nobodys {};
-        return StatusOf(of).value_or(nobodys);
-    };
-    FoundJournal found;
-    found.file.Reset(::open(path.utf8().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!found.file.valid()) {
-        struct stat st {};
-        if (errno != EACCES || ::lstat(path.utf8().c_str(), &st) != 0 ||
-            !posix::TrustworthyJournal(st, fileOf())) {
-            return std::nullopt;
-        }
-        found.unreadableBy = posix::UserName(st.st_uid);
-        return found;
-    }
-    const auto st = StatusOf(found.file.get());
-    const auto facts = FactsOf(found.file.get());
-    if (!st || !facts || !posix::TrustworthyJournal(*st, fileOf())) return std::nullopt;
-    found.facts = *facts;
-    if (::flock(Fd(found.file.get()), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK) return std::nullopt;
-        found.held = true;
-        return found;
-    }
-    // A save that just ended may have removed the name meanwhile.
-    if (!StillNamed(path, *st)) return std::nullopt;
-    return found;
-}
-
-bool BornAfter(SystemFile file, const FileStamp& journal) {
-    struct statx born {};
-    if (::statx(Fd(file), "", AT_EMPTY_PATH, STATX_BTIME, &born) != 0 ||
-        !(born.stx_mask & STATX_BTIME)) {
-        return false;
-    }
-    const std::int64_t bornAt =
-        std::int64_t{born.stx_btime.tv_sec} * 1'000'000'000 + born.stx_btime.tv_nsec;
-    return bornAt > journal.modified;
-}
-
-bool IsTheJournalledFile(const FileFacts& file, const SaveJournal& journal) {
-    return file.index == journal.fileId;
-}
-
-OpenFile OpenUnheldLeftover(const NativePath& path) {
-    // A save holds its lock from the file's creation to its end, the name must still be the file
-    // locked, and a save's file has no other link.
-    OpenFile file(::open(path.utf8().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    const auto st = file.valid() && ::flock(Fd(file.get()), LOCK_EX | LOCK_NB) == 0
-                        ? StatusOf(file.get())
-                        : std::nullopt;
-    if (!st || !StillNamed(path, *st) || !S_ISREG(st->st_mode) || st->st_nlink != 1) {
-        file.Reset();
-    }
-    return file;
-}
-
-void RemoveHeld(SystemFile, const NativePath& path) { ::unlink(path.utf8().c_str()); }
-
-bool MoveHeldInto(SystemFile, const NativePath& from, const NativePath& to) {
-    return ::renameat2(AT_FDCWD, from.utf8().c_str(), AT_FDCWD, to.utf8().c_str(),
-                       RENAME_NOREPLACE) == 0;
 }
 
 bool ReadAt(SystemFile file, std::uint64_t offset, std::size_t length, std::string& out) {
-    return posix::ReadAt(Fd(file), static_cast<off_t>(offset), length, out);
+    out.resize(length);
+    std::size_t filled = 0;
+    while (filled < length) {
+        const ssize_t n = ::pread(Fd(file), out.data() + filled, length - filled,
+                                  static_cast<off_t>(offset + filled));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = kChangedWhileRead;  // the file shrank under us
+            return false;
+        }
+        filled += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 int WriteAt(SystemFile file, std::uint64_t offset, std::span<const std::string_view> pieces,
             std::optional<fault::Operation> step) {
-    return posix::WriteAt(Fd(file), static_cast<off_t>(offset), pieces, step);
+    for (std::string_view piece : pieces) {
+        while (!piece.empty()) {
+            const std::size_t chunk = std::min(piece.size(), kChunk);
+            const int error = fault::Attempt(step, [&] {
+                for (std::size_t done = 0; done < chunk;) {
+                    const ssize_t n = ::pwrite(Fd(file), piece.data() + done, chunk - done,
+                                               static_cast<off_t>(offset + done));
+                    if (n < 0 && errno != EINTR) return errno;
+                    if (n > 0) done += static_cast<std::size_t>(n);
+                }
+                return 0;
+            });
+            if (error) return error;
+            piece.remove_prefix(chunk);
+            offset += chunk;
+        }
+    }
+    return 0;
 }
 
 int SetLength(SystemFile file, std::uint64_t length, std::optional<fault::Operation> step) {
@@ -160,20 +139,32 @@ int FlushFile(SystemFile file, std::optional<fault::Operation> step) {
     return fault::Attempt(step, [&] { return ::fsync(Fd(file)) == 0; });
 }
 
-int FlushFolder(const NativePath& folder) { return posix::FlushDirectory(folder.utf8()); }
+int FlushFolder(const NativePath& folder) {
+    return fault::Attempt(fault::Operation::FlushDirectory, [&] {
+        const OpenFile opened(::open(folder.utf8().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!opened.valid()) return errno;
+        // A file system that cannot flush a folder keeps no such order to flush.
+        if (::fsync(Fd(opened.get())) != 0 && errno != EINVAL && errno != EROFS) return errno;
+        return 0;
+    });
+}
 
 TakenByWrites TakenBySave(SystemFile file, const SaveJournal& journal, std::uint32_t writer) {
-    const auto st = StatusOf(file);
-    if (!st) return {};
-    const posix::StrippedByWrites now(Fd(file), *st);
+    struct stat st {};
+    if (file == kNoFile || ::fstat(Fd(file), &st) != 0) return {};
+    const StrippedByWrites now(Fd(file), st);
     mode_t mode = now.mode();
-    if (writer == 0 || writer == st->st_uid) mode |= journal.mode & (S_ISUID | S_ISGID);
+    if (writer == 0 || writer == st.st_uid) mode |= journal.mode & (S_ISUID | S_ISGID);
     const bool capabilityRecorded = writer == 0 && !journal.capability.empty();
-    return {mode, st->st_uid, capabilityRecorded ? journal.capability : now.capability()};
+    return {mode, st.st_uid, capabilityRecorded ? journal.capability : now.capability()};
 }
 
 int GiveBack(SystemFile file, const TakenByWrites& taken) {
-    return posix::StrippedByWrites(taken.mode, taken.owner, taken.capability).Restore(Fd(file));
+    return StrippedByWrites(taken).Restore(Fd(file));
+}
+
+std::string WhyTakenCannotBeGivenBack(SystemFile file, const TakenByWrites& taken) {
+    return StrippedByWrites(taken).WhyNotRestorable(Fd(file));
 }
 
 }  // namespace morvane::files

@@ -1,12 +1,17 @@
-// The primitives of a save in place's journal on POSIX: its creation under flock, its dates by the
-// kernel's coarse clock, its folder and its last look at the file.
+// The primitives of a save in place's journal on POSIX: its creation under flock, the look that
+// finds one and tells whether it may be Morvane's, its dates by the kernel's coarse clock, and its
+// folder.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <vector>
 
 #include "files/file_primitives.h"
 #include "files/posix/system_file.h"
@@ -14,7 +19,63 @@
 namespace morvane::files {
 namespace {
 
-int Fd(SystemFile file) { return static_cast<int>(file); }
+using posix::Fd;
+
+// The user's entry in the password database, its strings kept in `buffer`.
+std::optional<struct passwd> PasswordEntry(uid_t user, std::vector<char>& buffer) {
+    buffer.resize(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+// The user's name in the password database, else the number.
+std::string UserName(uid_t user) {
+    std::vector<char> buffer;
+    const auto entry = PasswordEntry(user, buffer);
+    return entry ? std::string(entry->pw_name) : "user " + std::to_string(user);
+}
+
+bool InGroup(uid_t user, gid_t group) {
+    std::vector<char> buffer;
+    const auto entry = PasswordEntry(user, buffer);
+    if (!entry) return false;
+    std::vector<gid_t> groups(64);
+    int count = static_cast<int>(groups.size());
+    if (::getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<std::size_t>(count));
+        if (::getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0) return false;
+    }
+    return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+}
+
+// Whether `user` may write the file that `file` describes: its owner and root may, a member of its
+// group where it is group-writable, anyone where it is writable by all.
+bool MayWrite(uid_t user, const struct stat& file) {
+    return user == 0 || user == file.st_uid || (file.st_mode & S_IWOTH) ||
+           ((file.st_mode & S_IWGRP) && InGroup(user, file.st_gid));
+}
+
+// True for what may be a journal of the file that `file` describes: a regular file of one link that
+// nobody but its owner may write, owned by this user, root, or someone who may write the file
+// anyway and so gains nothing by forging one. Anything else under a journal's name is not
+// Morvane's.
+bool TrustworthyJournal(const struct stat& journal, const struct stat& file) {
+    const uid_t owner = journal.st_uid;
+    return S_ISREG(journal.st_mode) && journal.st_nlink == 1 &&
+           (journal.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           (owner == ::geteuid() || owner == 0 || MayWrite(owner, file));
+}
+
+// The status of the open file `of`, or that of a file of nobody's where there is none.
+struct stat StatusOrNobodys(SystemFile of) {
+    struct stat file {};
+    if (of == kNoFile || ::fstat(Fd(of), &file) != 0) file = {};
+    return file;
+}
 
 }  // namespace
 
@@ -31,18 +92,64 @@ int TimeoutError() { return ETIMEDOUT; }
 int TouchWriteTime(SystemFile file) { return ::futimens(Fd(file), nullptr) == 0 ? 0 : errno; }
 
 bool FolderTakesNewFiles(const NativePath& folder) {
-    return posix::DirectoryTakesNewFiles(folder.utf8());
+    // What grants nobody write counts as closed even for root, who passes every permission check.
+    struct stat st {};
+    return ::stat(folder.utf8().c_str(), &st) == 0 && (st.st_mode & 0222) != 0 &&
+           ::access(folder.utf8().c_str(), W_OK | X_OK) == 0;
 }
 
 bool SomethingForeignAt(const NativePath& path, SystemFile of) {
-    struct stat file {};
+    const struct stat file = StatusOrNobodys(of);
     struct stat named {};
-    if (::fstat(Fd(of), &file) != 0) file = {};
-    return ::lstat(path.utf8().c_str(), &named) == 0 && !posix::TrustworthyJournal(named, file);
+    return ::lstat(path.utf8().c_str(), &named) == 0 && !TrustworthyJournal(named, file);
 }
 
-int MakeOwnFolderDurably(const NativePath& folder) {
-    return posix::MakeDirectoriesDurably(folder.utf8(), 0700);
+std::optional<FoundJournal> FindJournal(const NativePath& path, SystemFile of) {
+    // Beside a file that is gone, the journal is judged as beside a file of nobody's. The file is
+    // looked at only where something is under the name: mostly nothing is.
+    FoundJournal found;
+    found.file.Reset(::open(path.utf8().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!found.file.valid()) {
+        struct stat st {};
+        if (errno != EACCES || ::lstat(path.utf8().c_str(), &st) != 0 ||
+            !TrustworthyJournal(st, StatusOrNobodys(of))) {
+            return std::nullopt;
+        }
+        found.unreadableBy = UserName(st.st_uid);
+        return found;
+    }
+    struct stat st {};
+    const bool looked = ::fstat(Fd(found.file.get()), &st) == 0;
+    const auto facts = looked ? FactsOf(found.file.get()) : std::nullopt;
+    if (!facts || !TrustworthyJournal(st, StatusOrNobodys(of))) return std::nullopt;
+    found.facts = *facts;
+    if (::flock(Fd(found.file.get()), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) return std::nullopt;
+        found.held = true;
+        return found;
+    }
+    // A save that just ended may have removed the name meanwhile.
+    struct stat named {};
+    if (::lstat(path.utf8().c_str(), &named) != 0 || named.st_dev != st.st_dev ||
+        named.st_ino != st.st_ino) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+bool BornAfter(SystemFile file, const FileStamp& journal) {
+    struct statx born {};
+    if (::statx(Fd(file), "", AT_EMPTY_PATH, STATX_BTIME, &born) != 0 ||
+        !(born.stx_mask & STATX_BTIME)) {
+        return false;
+    }
+    const std::int64_t bornAt =
+        std::int64_t{born.stx_btime.tv_sec} * 1'000'000'000 + born.stx_btime.tv_nsec;
+    return bornAt > journal.modified;
+}
+
+bool IsTheJournalledFile(const FileFacts& file, const SaveJournal& journal) {
+    return file.index == journal.fileId;
 }
 
 int CreateJournalFile(const NativePath& path, SystemFile of, OpenFile& journal) {
@@ -79,11 +186,6 @@ int RemoveJournalFile(OpenFile& journal, const NativePath& path,
     const int error = fault::Attempt(step, [&] { return ::unlink(path.utf8().c_str()) == 0; });
     journal.Reset();
     return error;
-}
-
-std::string WhyTakenCannotBeGivenBack(SystemFile file, const TakenByWrites& taken) {
-    return posix::StrippedByWrites(taken.mode, taken.owner, taken.capability)
-        .WhyNotRestorable(Fd(file));
 }
 
 }  // namespace morvane::files

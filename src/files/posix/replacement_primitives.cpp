@@ -1,9 +1,14 @@
 // The primitives of a file's replacement on POSIX: O_TMPFILE and flock, the owner, extended
-// attributes and mode a new file takes, linkat and renameat2.
+// attributes and mode a new file takes, linkat and renameat2; and the leftovers that a crash left,
+// found unheld, removed or moved into place.
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -14,8 +19,14 @@ namespace morvane::files {
 namespace {
 
 using fault::Operation;
+using posix::Fd;
 
-int Fd(SystemFile file) { return static_cast<int>(file); }
+// True when the name `path` is still the open file that `held` describes.
+bool StillNamed(const NativePath& path, const struct stat& held) {
+    struct stat named {};
+    return ::lstat(path.utf8().c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
 
 // The names of the file's extended attributes; POSIX ACLs are among them, as system.posix_acl_*.
 bool AttributeNames(int fd, std::vector<std::string>& names) {
@@ -78,12 +89,6 @@ int RenameWithoutReplacing(const NativePath& from, const NativePath& to) {
 
 }  // namespace
 
-std::optional<NativePath> FileThePathLeadsTo(const NativePath& path, std::string& why) {
-    const auto target = posix::FollowLinksSafely(path.utf8(), why);
-    if (!target) return std::nullopt;
-    return NativePath(target->string());
-}
-
 int LookBeforeSaving(const NativePath& path, SaveLook& look) {
     return fault::Attempt(Operation::ReadPermissions, [&] {
         struct stat st {};
@@ -145,11 +150,9 @@ int HoldTemporary(Temporary& temporary) {
         // holds the file's lock, so once this lock is held the name either is still this file or
         // is gone for good: in that case the file is made again.
         struct stat held {};
-        struct stat named {};
         if (temporary.name.empty()) return 0;
-        const bool still = ::fstat(Fd(temporary.file), &held) == 0 &&
-                           ::lstat(temporary.name.utf8().c_str(), &named) == 0 &&
-                           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+        const bool still =
+            ::fstat(Fd(temporary.file), &held) == 0 && StillNamed(temporary.name, held);
         return still ? 0 : EAGAIN;
     });
 }
@@ -199,12 +202,6 @@ int NameTemporary(Temporary& temporary, const NativePath& complete) {
     });
 }
 
-bool StillNamesFile(const NativePath& path, SystemFile held, const FileStamp& expected) {
-    if (held != kNoFile) return posix::StillNamesFile(path.utf8(), Fd(held), expected);
-    struct stat named {};
-    return ::lstat(path.utf8().c_str(), &named) == 0 && posix::StampOf(named) == expected;
-}
-
 int ReplaceByTemporary(Temporary& temporary, const NativePath& target, bool mayReplace, bool&) {
     const int error = fault::Attempt(Operation::Rename, [&] {
         if (!mayReplace) return RenameWithoutReplacing(temporary.name, target);
@@ -218,6 +215,26 @@ void GiveUpTemporary(Temporary& temporary) {
     if (!temporary.name.empty()) ::unlink(temporary.name.utf8().c_str());
     CloseFile(temporary.file);
     temporary = {};
+}
+
+OpenFile OpenUnheldLeftover(const NativePath& path) {
+    // A save holds its lock from the file's creation to its end, the name must still be the file
+    // locked, and a save's file has no other link.
+    OpenFile file(::open(path.utf8().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    const bool unheld = file.valid() && ::flock(Fd(file.get()), LOCK_EX | LOCK_NB) == 0 &&
+                        ::fstat(Fd(file.get()), &st) == 0;
+    if (!unheld || !StillNamed(path, st) || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        file.Reset();
+    }
+    return file;
+}
+
+void RemoveHeld(SystemFile, const NativePath& path) { ::unlink(path.utf8().c_str()); }
+
+bool MoveHeldInto(SystemFile, const NativePath& from, const NativePath& to) {
+    return ::renameat2(AT_FDCWD, from.utf8().c_str(), AT_FDCWD, to.utf8().c_str(),
+                       RENAME_NOREPLACE) == 0;
 }
 
 }  // namespace morvane::files

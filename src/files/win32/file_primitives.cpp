@@ -1,8 +1,12 @@
-// The file layer's primitives on Win32: handles, the sharing a save holds, renames by handle.
+// The file layer's primitives on Win32: handles opened, positioned I/O, lengths and flushes; a
+// write takes nothing that a save must give back.
 #include "files/file_primitives.h"
 
 #include <windows.h>
 
+#include <algorithm>
+
+#include "files/reasons.h"
 #include "files/win32/system_file.h"
 
 namespace morvane::files {
@@ -10,45 +14,18 @@ namespace {
 
 using win32::AsHandle;
 using win32::AsSystemFile;
+using win32::kShareAll;
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// A plain file of one link: neither a link nor any other reparse point, nor a folder.
-bool PlainWithOneLink(const FileFacts& facts) { return facts.plain && facts.links == 1; }
+OVERLAPPED At(std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
 
 }  // namespace
 
 bool CloseFile(SystemFile file) { return CloseHandle(AsHandle(file)) != 0; }
-
-std::optional<FileFacts> FactsOf(SystemFile file) {
-    const auto identity = win32::IdentityOf(AsHandle(file));
-    const auto stamp = identity ? win32::StampOf(AsHandle(file)) : std::nullopt;
-    if (!stamp) return std::nullopt;
-    FileFacts facts;
-    facts.volume = identity->volume;
-    facts.index = identity->index;
-    facts.size = identity->size;
-    facts.links = identity->links;
-    facts.plain =
-        !(identity->attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
-        GetFileType(AsHandle(file)) == FILE_TYPE_DISK;
-    facts.stamp = *stamp;
-    return facts;
-}
-
-std::optional<FileStamp> CurrentStamp(const NativePath& path) {
-    const win32::Handle file(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES,
-                                         kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                         nullptr));
-    return file.valid() ? win32::StampOf(file.get()) : std::nullopt;
-}
-
-std::optional<NativePath> FileThePathLeadsTo(const NativePath& path) {
-    const win32::Handle file(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES,
-                                         kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                         nullptr));
-    return file.valid() ? win32::FinalPathOf(file.get()).value_or(path) : path;
-}
 
 OpenFile OpenToLookAt(const NativePath& path, bool& missing) {
     OpenFile file(
@@ -64,63 +41,51 @@ OpenFile OpenToPutBack(const NativePath& path) {
                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
-std::optional<FoundJournal> FindJournal(const NativePath& path, SystemFile) {
-    const std::wstring wide = win32::Wide(path.utf8());
-    const auto open = [&](DWORD access, DWORD share) {
-        return AsSystemFile(CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    };
-    // A running save holds its journal sharing only its reading, so a look that would not share
-    // its writing fails for it; such a journal is read by a look that shares everything. Sharing
-    // its deletion, so that a save that ends meanwhile can remove it.
-    FoundJournal found;
-    found.file.Reset(open(GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE));
-    if (!found.file.valid() && GetLastError() == ERROR_SHARING_VIOLATION) {
-        found.held = true;
-        found.file.Reset(open(GENERIC_READ, kShareAll));
-    } else if (!found.file.valid() && GetLastError() == ERROR_ACCESS_DENIED) {
-        // One that this user may read but not remove is still looked at.
-        found.file.Reset(open(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE));
-    }
-    const auto facts = found.file.valid() ? FactsOf(found.file.get()) : std::nullopt;
-    if (!facts || !PlainWithOneLink(*facts)) return std::nullopt;
-    found.facts = *facts;
-    return found;
-}
-
-bool BornAfter(SystemFile, const FileStamp&) { return false; }
-
-bool IsTheJournalledFile(const FileFacts& file, const SaveJournal& journal) {
-    return file.volume == journal.volume && file.index == journal.fileId;
-}
-
-OpenFile OpenUnheldLeftover(const NativePath& path) {
-    // A save holds its own without sharing from creation to end.
-    OpenFile file(
-        AsSystemFile(CreateFileW(win32::Wide(path.utf8()).c_str(), GENERIC_READ | DELETE, 0,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
-    const auto facts = file.valid() ? FactsOf(file.get()) : std::nullopt;
-    if (!facts || !PlainWithOneLink(*facts)) file.Reset();
-    return file;
-}
-
-void RemoveHeld(SystemFile file, const NativePath&) { win32::RemoveWhenClosed(AsHandle(file)); }
-
-bool MoveHeldInto(SystemFile file, const NativePath&, const NativePath& to) {
-    return win32::RenameHeld(AsHandle(file), to, false) == 0;
-}
-
 bool ReadAt(SystemFile file, std::uint64_t offset, std::size_t length, std::string& out) {
-    return win32::ReadAt(AsHandle(file), offset, length, out);
+    out.resize(length);
+    std::size_t filled = 0;
+    while (filled < length) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(length - filled, 1u << 30));
+        DWORD read = 0;
+        OVERLAPPED at = At(offset + filled);
+        // A read from a given offset past the end fails with ERROR_HANDLE_EOF: the file shrank
+        // under us, as when a read gives nothing.
+        const bool got = ReadFile(AsHandle(file), out.data() + filled, chunk, &read, &at) != 0;
+        if (!got && GetLastError() != ERROR_HANDLE_EOF) return false;
+        if (!got || read == 0) {
+            SetLastError(static_cast<DWORD>(kChangedWhileRead));
+            return false;
+        }
+        filled += read;
+    }
+    return true;
 }
 
 int WriteAt(SystemFile file, std::uint64_t offset, std::span<const std::string_view> pieces,
             std::optional<fault::Operation> step) {
-    return static_cast<int>(win32::WriteAt(AsHandle(file), offset, pieces, step));
+    for (std::string_view piece : pieces) {
+        while (!piece.empty()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(piece.size(), 1u << 16));
+            DWORD written = 0;
+            OVERLAPPED at = At(offset);
+            const int error = fault::Attempt(step, [&] {
+                return WriteFile(AsHandle(file), piece.data(), chunk, &written, &at) != 0;
+            });
+            if (error) return error;
+            piece.remove_prefix(written);
+            offset += written;
+        }
+    }
+    return 0;
 }
 
 int SetLength(SystemFile file, std::uint64_t length, std::optional<fault::Operation> step) {
-    return fault::Attempt(step, [&] { return win32::SetLength(AsHandle(file), length); });
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(length);
+    return fault::Attempt(step, [&] {
+        return SetFilePointerEx(AsHandle(file), at, nullptr, FILE_BEGIN) &&
+               SetEndOfFile(AsHandle(file));
+    });
 }
 
 int FlushFile(SystemFile file, std::optional<fault::Operation> step) {
@@ -128,11 +93,28 @@ int FlushFile(SystemFile file, std::optional<fault::Operation> step) {
 }
 
 int FlushFolder(const NativePath& folder) {
-    return static_cast<int>(win32::FlushDirectory(folder));
+    return fault::Attempt(fault::Operation::FlushDirectory, [&] {
+        // The flush asks for the right to add to the folder, which one that just took a name
+        // gives.
+        const win32::Handle handle(CreateFileW(win32::Wide(folder.utf8()).c_str(), FILE_ADD_FILE,
+                                               kShareAll, nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!handle.valid()) return GetLastError();
+        if (FlushFileBuffers(handle.get())) return DWORD{0};
+        // A file system that keeps no such order of its own refuses the flush of a folder, and
+        // asks nothing more.
+        const DWORD error = GetLastError();
+        return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+                       error == ERROR_INVALID_PARAMETER || error == ERROR_WRITE_PROTECT
+                   ? DWORD{0}
+                   : error;
+    });
 }
 
 TakenByWrites TakenBySave(SystemFile, const SaveJournal&, std::uint32_t) { return {}; }
 
 int GiveBack(SystemFile, const TakenByWrites&) { return 0; }
+
+std::string WhyTakenCannotBeGivenBack(SystemFile, const TakenByWrites&) { return {}; }
 
 }  // namespace morvane::files

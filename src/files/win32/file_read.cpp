@@ -1,4 +1,5 @@
-// Win32 reads of settings files: shared with other programs, into uninitialised memory.
+// Win32 reads of settings files, shared with other programs, into uninitialised memory; and what
+// is known of a file: its stamp, its facts, and whether its name still names it.
 #include "files/file_read.h"
 
 #include <windows.h>
@@ -9,31 +10,29 @@
 #include "files/win32/system_file.h"
 
 namespace morvane::files {
+namespace {
 
-std::optional<FileStamp> win32::StampOf(HANDLE file) {
+using win32::AsHandle;
+using win32::kShareAll;
+
+std::uint64_t Join(DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; }
+
+// Which file the open handle is (the volume's serial number and the file's index), its size, its
+// time of last write and its change time; nullopt, with the last error set, when the system
+// cannot tell.
+std::optional<FileStamp> StampOf(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
     FILE_BASIC_INFO basic{};
     if (!GetFileInformationByHandle(file, &info) ||
         !GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
         return std::nullopt;
     }
-    const auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
-    return FileStamp{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
-                     join(info.nFileSizeHigh, info.nFileSizeLow),
-                     static_cast<std::int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
+    return FileStamp{info.dwVolumeSerialNumber, Join(info.nFileIndexHigh, info.nFileIndexLow),
+                     Join(info.nFileSizeHigh, info.nFileSizeLow),
+                     static_cast<std::int64_t>(Join(info.ftLastWriteTime.dwHighDateTime,
                                                     info.ftLastWriteTime.dwLowDateTime)),
                      basic.ChangeTime.QuadPart};
 }
-
-bool win32::StillNamesFile(const std::wstring& path, const FileStamp& expected, HANDLE held) {
-    const Handle named(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!named.valid() || StampOf(named.get()) != expected) return false;
-    return held == INVALID_HANDLE_VALUE || StampOf(held) == expected;
-}
-
-namespace {
 
 bool IsDirectory(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -64,7 +63,7 @@ FileRead ReadRegularFile(const NativePath& path) {
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
         return {ReadStatus::Unreadable, {}, kNotARegularFile};
     }
-    const auto stamp = win32::StampOf(file.get());
+    const auto stamp = StampOf(file.get());
     if (!stamp) return {ReadStatus::Unreadable, {}, ErrorText(GetLastError())};
     FileRead result = ReadToEnd(
         stamp->size,
@@ -77,6 +76,38 @@ FileRead ReadRegularFile(const NativePath& path) {
         [] { return ErrorText(GetLastError()); });
     result.stamp = *stamp;
     return result;
+}
+
+std::optional<FileFacts> FactsOf(SystemFile file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(AsHandle(file), &info)) return std::nullopt;
+    const auto stamp = StampOf(AsHandle(file));
+    if (!stamp) return std::nullopt;
+    FileFacts facts;
+    facts.volume = info.dwVolumeSerialNumber;
+    facts.index = Join(info.nFileIndexHigh, info.nFileIndexLow);
+    facts.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+    facts.links = info.nNumberOfLinks;
+    facts.plain =
+        !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+        GetFileType(AsHandle(file)) == FILE_TYPE_DISK;
+    facts.stamp = *stamp;
+    return facts;
+}
+
+std::optional<FileStamp> CurrentStamp(const NativePath& path) {
+    const win32::Handle file(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES,
+                                         kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                         nullptr));
+    return file.valid() ? StampOf(file.get()) : std::nullopt;
+}
+
+bool StillNamesFile(const NativePath& path, SystemFile held, const FileStamp& expected) {
+    const win32::Handle named(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES,
+                                          kShareAll, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!named.valid() || StampOf(named.get()) != expected) return false;
+    return held == kNoFile || StampOf(AsHandle(held)) == expected;
 }
 
 }  // namespace morvane::files

@@ -1,5 +1,6 @@
-// The primitives of a save in place's journal on Win32: its creation sharing only its reading, its
-// dates by the system time, its folder and its last look at the file.
+// The primitives of a save in place's journal on Win32: its creation sharing only its reading, the
+// look that finds one and tells whether it may be Morvane's, its dates by the system time, and
+// its folder.
 #include <windows.h>
 
 #include "files/file_primitives.h"
@@ -11,9 +12,8 @@ namespace {
 using win32::AsHandle;
 using win32::AsSystemFile;
 using win32::Handle;
+using win32::kShareAll;
 using win32::Wide;
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace
 
@@ -55,20 +55,38 @@ bool SomethingForeignAt(const NativePath& path, SystemFile) {
     const Handle named(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!named.valid()) return false;
-    const auto identity = win32::IdentityOf(named.get());
-    return !identity || identity->links != 1;
+    BY_HANDLE_FILE_INFORMATION info{};
+    return !GetFileInformationByHandle(named.get(), &info) || info.nNumberOfLinks != 1;
 }
 
-int MakeOwnFolderDurably(const NativePath& folder) {
-    const std::wstring wide = Wide(folder.utf8());
-    if (CreateDirectoryW(wide.c_str(), nullptr)) {
-        return static_cast<int>(win32::FlushDirectory(folder.parent()));
+std::optional<FoundJournal> FindJournal(const NativePath& path, SystemFile) {
+    const std::wstring wide = Wide(path.utf8());
+    const auto open = [&](DWORD access, DWORD share) {
+        return AsSystemFile(CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    };
+    // A running save holds its journal sharing only its reading, so a look that would not share
+    // its writing fails for it; such a journal is read by a look that shares everything. Sharing
+    // its deletion, so that a save that ends meanwhile can remove it.
+    FoundJournal found;
+    found.file.Reset(open(GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE));
+    if (!found.file.valid() && GetLastError() == ERROR_SHARING_VIOLATION) {
+        found.held = true;
+        found.file.Reset(open(GENERIC_READ, kShareAll));
+    } else if (!found.file.valid() && GetLastError() == ERROR_ACCESS_DENIED) {
+        // One that this user may read but not remove is still looked at.
+        found.file.Reset(open(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE));
     }
-    const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    const bool folderThere =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    return error == ERROR_ALREADY_EXISTS && folderThere ? 0 : static_cast<int>(error);
+    const auto facts = found.file.valid() ? FactsOf(found.file.get()) : std::nullopt;
+    if (!facts || !facts->plain || facts->links != 1) return std::nullopt;
+    found.facts = *facts;
+    return found;
+}
+
+bool BornAfter(SystemFile, const FileStamp&) { return false; }
+
+bool IsTheJournalledFile(const FileFacts& file, const SaveJournal& journal) {
+    return file.volume == journal.volume && file.index == journal.fileId;
 }
 
 int CreateJournalFile(const NativePath& path, SystemFile, OpenFile& journal) {
@@ -87,7 +105,5 @@ int RemoveJournalFile(OpenFile& journal, const NativePath& path,
     journal.Reset();
     return fault::Attempt(step, [&] { return DeleteFileW(Wide(path.utf8()).c_str()) != 0; });
 }
-
-std::string WhyTakenCannotBeGivenBack(SystemFile, const TakenByWrites&) { return {}; }
 
 }  // namespace morvane::files

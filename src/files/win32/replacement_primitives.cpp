@@ -1,8 +1,10 @@
 // The primitives of a file's replacement on Win32: a temporary held sharing only its reading, the
-// access list, attributes and creation time a new file takes, renames by handle.
+// access list, attributes and creation time a new file takes, renames by handle; and the leftovers
+// that a crash left, found unheld, removed or moved into place.
 #include <aclapi.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "files/file_primitives.h"
@@ -15,6 +17,33 @@ using fault::Operation;
 using win32::AsHandle;
 using win32::AsSystemFile;
 using win32::Retrying;
+using win32::Wide;
+
+// Gives the file that the handle, opened with DELETE access, the path `to` (absolute: a relative
+// one would be taken from the current directory) on the same volume, in one step, replacing a
+// file of that name where `replace`, else refused by one. The error, or 0.
+DWORD RenameHeld(HANDLE file, const NativePath& to, bool replace) {
+    const std::wstring wide = Wide(to.utf8());
+    const std::size_t bytes = wide.size() * sizeof(wchar_t);
+    // The structure ends in the name, which it holds whole.
+    std::string buffer(sizeof(FILE_RENAME_INFO) + bytes, '\0');
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, wide.data(), bytes);
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
+               ? DWORD{0}
+               : GetLastError();
+}
+
+// Marks the file that the handle, opened with DELETE access, is to be removed once it is closed.
+bool RemoveWhenClosed(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
 
 // The security descriptor of an open file, freed when it goes.
 class Security {
@@ -64,20 +93,19 @@ constexpr DWORD kUngivenAttributes = FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_
 // The access list now, the attributes and creation time into `identity` for after the last
 // write; false where the new file could not have all of it.
 bool GiveIdentity(const std::wstring& path, HANDLE old, HANDLE temp, NewFileIdentity& identity) {
-    const auto facts = win32::IdentityOf(old);
-    if (!facts || (facts->attributes & kUngivenAttributes) || HasNamedStreams(path)) return false;
+    FILE_BASIC_INFO oldBasic{};
+    if (!GetFileInformationByHandleEx(old, FileBasicInfo, &oldBasic, sizeof oldBasic) ||
+        (oldBasic.FileAttributes & kUngivenAttributes) || HasNamedStreams(path)) {
+        return false;
+    }
     const Security was(old, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION);
     const Security made(temp, OWNER_SECURITY_INFORMATION);
     if (!was.valid() || !made.valid() || !was.owner() || !made.owner() ||
         !EqualSid(was.owner(), made.owner())) {
         return false;
     }
-    FILE_BASIC_INFO oldBasic{};
-    if (!GetFileInformationByHandleEx(old, FileBasicInfo, &oldBasic, sizeof oldBasic)) {
-        return false;
-    }
     identity.created = oldBasic.CreationTime.QuadPart;
-    identity.mode = facts->attributes ? facts->attributes : FILE_ATTRIBUTE_NORMAL;
+    identity.mode = oldBasic.FileAttributes ? oldBasic.FileAttributes : FILE_ATTRIBUTE_NORMAL;
     // An inherited list is inherited again from the same folder; a protected one is copied.
     const SECURITY_INFORMATION what =
         DACL_SECURITY_INFORMATION | (was.DaclProtected() ? PROTECTED_DACL_SECURITY_INFORMATION
@@ -88,13 +116,9 @@ bool GiveIdentity(const std::wstring& path, HANDLE old, HANDLE temp, NewFileIden
 
 }  // namespace
 
-std::optional<NativePath> FileThePathLeadsTo(const NativePath& path, std::string&) {
-    return FileThePathLeadsTo(path);
-}
-
 int LookBeforeSaving(const NativePath& path, SaveLook& look) {
     return fault::Attempt(Operation::ReadPermissions, [&] {
-        const DWORD attributes = GetFileAttributesW(win32::Wide(path.utf8()).c_str());
+        const DWORD attributes = GetFileAttributesW(Wide(path.utf8()).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             look.missing = GetLastError() == ERROR_FILE_NOT_FOUND;
             return look.missing;
@@ -106,12 +130,12 @@ int LookBeforeSaving(const NativePath& path, SaveLook& look) {
 }
 
 bool IsLink(const NativePath& path) {
-    const DWORD attributes = GetFileAttributesW(win32::Wide(path.utf8()).c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path.utf8()).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 int OpenToSave(const NativePath& path, OpenFile& file) {
-    const std::wstring wide = win32::Wide(path.utf8());
+    const std::wstring wide = Wide(path.utf8());
     // A program that holds it without sharing write access keeps the save out: said now, before
     // anything is written, once a moment's hold has been waited for.
     return fault::Attempt(Operation::OpenExisting, [&] {
@@ -142,7 +166,7 @@ int MakeTemporary(const NativePath& name, Temporary& temporary) {
     // once it is renamed into place a read need not wait for its last flush.
     return fault::Attempt(Operation::CreateTemporary, [&] {
         const HANDLE file =
-            CreateFileW(win32::Wide(name.utf8()).c_str(),
+            CreateFileW(Wide(name.utf8()).c_str(),
                         GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
                         FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
@@ -161,7 +185,7 @@ int HoldTemporary(Temporary&) {
 
 bool GiveIdentityBeforeWrites(OpenFile& old, const NativePath& target, SystemFile temporary,
                               NewFileIdentity& identity) {
-    const std::wstring path = win32::Wide(target.utf8());
+    const std::wstring path = Wide(target.utf8());
     bool given = false;
     const int injected = fault::Attempt(Operation::CopyAttributes, [&] {
         given = GiveIdentity(path, AsHandle(old.get()), AsHandle(temporary), identity);
@@ -185,20 +209,15 @@ int GiveIdentityAfterWrites(SystemFile, SystemFile temporary, const NewFileIdent
 
 int NameTemporary(Temporary& temporary, const NativePath& complete) {
     const int error = fault::Attempt(Operation::LinkTemporary, [&] {
-        return Retrying(
-            [&] { return win32::RenameHeld(AsHandle(temporary.file), complete, false); });
+        return Retrying([&] { return RenameHeld(AsHandle(temporary.file), complete, false); });
     });
     if (error == 0) temporary.name = complete;
     return error;
 }
 
-bool StillNamesFile(const NativePath& path, SystemFile held, const FileStamp& expected) {
-    return win32::StillNamesFile(win32::Wide(path.utf8()), expected, AsHandle(held));
-}
-
 int ReplaceByTemporary(Temporary& temporary, const NativePath& target, bool mayReplace,
                        bool& heldOpen) {
-    const std::wstring path = win32::Wide(target.utf8());
+    const std::wstring path = Wide(target.utf8());
     // A file open elsewhere may refuse the rename for a moment.
     const int error = fault::Attempt(Operation::Rename, [&] {
         return Retrying([&] {
@@ -210,7 +229,7 @@ int ReplaceByTemporary(Temporary& temporary, const NativePath& target, bool mayR
                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
                 if (!probe.valid()) return GetLastError();
             }
-            return win32::RenameHeld(AsHandle(temporary.file), target, mayReplace);
+            return RenameHeld(AsHandle(temporary.file), target, mayReplace);
         });
     });
     // Windows renames no file over one that another program has open, even one that shares its
@@ -221,9 +240,25 @@ int ReplaceByTemporary(Temporary& temporary, const NativePath& target, bool mayR
 }
 
 void GiveUpTemporary(Temporary& temporary) {
-    win32::RemoveWhenClosed(AsHandle(temporary.file));
+    RemoveWhenClosed(AsHandle(temporary.file));
     CloseFile(temporary.file);
     temporary = {};
+}
+
+OpenFile OpenUnheldLeftover(const NativePath& path) {
+    // A save holds its own without sharing from creation to end.
+    OpenFile file(
+        AsSystemFile(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
+    const auto facts = file.valid() ? FactsOf(file.get()) : std::nullopt;
+    if (!facts || !facts->plain || facts->links != 1) file.Reset();
+    return file;
+}
+
+void RemoveHeld(SystemFile file, const NativePath&) { RemoveWhenClosed(AsHandle(file)); }
+
+bool MoveHeldInto(SystemFile file, const NativePath&, const NativePath& to) {
+    return RenameHeld(AsHandle(file), to, false) == 0;
 }
 
 }  // namespace morvane::files
