@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,8 +11,8 @@ namespace morvane::files {
 
 // The portable core treats a path as text only: it joins a name to a folder, splits off a path's
 // folder or last name, and compares. Whatever needs the system (the current directory, whether a
-// file exists, the names in a folder) is a call of the seam, which turns the text into the
-// system's own form at each call: the bytes themselves on POSIX, UTF-16 on Windows (where a code
+// file exists, the names in a folder) is a call of the seam, which takes the text in the
+// system's own form: the bytes themselves on POSIX, UTF-16 on Windows (made once per path) (where a code
 // unit without its pair is kept as its own three-byte sequence, so every name comes back as it
 // was). So the core carries no path library, and the Windows build none of its weight.
 // "/" separates; on Windows "\" does too, and is what the system's own paths use.
@@ -30,6 +31,15 @@ public:
     NativePath(const char* utf8) : text_(utf8) {}
 
     const std::string& utf8() const { return text_; }
+#ifdef _WIN32
+    // The path as the system spells it, in UTF-16 (empty for text that is not UTF-8): made from
+    // the text at its first use and kept, so that a path is turned into the system's form once,
+    // however many calls take it. The Windows half of the file layer defines it.
+    const std::wstring& wide() const;
+    // The system's UTF-16 text of a path, every code unit kept, paired or not (one without its pair
+    // as its own three-byte sequence); the UTF-16 kept too.
+    static NativePath FromWide(std::wstring_view wide);
+#endif
     bool empty() const { return text_.empty(); }
 
     // `name` inside this folder.
@@ -55,7 +65,7 @@ public:
         return std::string_view(text_).substr(at == std::string::npos ? 0 : at + 1);
     }
 
-    friend bool operator==(const NativePath&, const NativePath&) = default;
+    friend bool operator==(const NativePath& a, const NativePath& b) { return a.text_ == b.text_; }
 
 private:
     std::size_t LastSeparator() const {
@@ -73,6 +83,9 @@ private:
     }
 
     std::string text_;
+#ifdef _WIN32
+    mutable std::optional<std::wstring> wide_;
+#endif
 };
 
 }  // namespace morvane::files

@@ -29,16 +29,16 @@ bool CloseFile(SystemFile file) { return CloseHandle(AsHandle(file)) != 0; }
 
 OpenFile OpenToLookAt(const NativePath& path, bool& missing) {
     OpenFile file(
-        AsSystemFile(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+        AsSystemFile(CreateFileW(path.wide().c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
     missing = !file.valid() && GetLastError() == ERROR_FILE_NOT_FOUND;
     return file;
 }
 
 OpenFile OpenToPutBack(const NativePath& path) {
-    return OpenFile(AsSystemFile(CreateFileW(win32::Wide(path.utf8()).c_str(),
-                                             GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    return OpenFile(
+        AsSystemFile(CreateFileW(path.wide().c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
 bool ReadAt(SystemFile file, std::uint64_t offset, std::size_t length, std::string& out) {
@@ -96,9 +96,9 @@ int FlushFolder(const NativePath& folder) {
     return fault::Attempt(fault::Operation::FlushDirectory, [&] {
         // The flush asks for the right to add to the folder, which one that just took a name
         // gives.
-        const win32::Handle handle(CreateFileW(win32::Wide(folder.utf8()).c_str(), FILE_ADD_FILE,
-                                               kShareAll, nullptr, OPEN_EXISTING,
-                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const win32::Handle handle(CreateFileW(folder.wide().c_str(), FILE_ADD_FILE, kShareAll,
+                                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                               nullptr));
         if (!handle.valid()) return GetLastError();
         if (FlushFileBuffers(handle.get())) return DWORD{0};
         // A file system that keeps no such order of its own refuses the flush of a folder, and

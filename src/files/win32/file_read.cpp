@@ -44,7 +44,7 @@ bool IsDirectory(const std::wstring& path) {
 // Read into memory, never mapped: Windows refuses to cut a mapped file, and the IDE saving while
 // one is open would then fail.
 FileRead ReadRegularFile(const NativePath& path) {
-    const std::wstring wide = win32::Wide(path.utf8());
+    const std::wstring wide = path.wide();
     // A program that holds the file for a moment without sharing it is waited for, as a save does.
     win32::Handle file;
     DWORD why = 0;
@@ -96,16 +96,15 @@ std::optional<FileFacts> FactsOf(SystemFile file) {
 }
 
 std::optional<FileStamp> CurrentStamp(const NativePath& path) {
-    const win32::Handle file(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES,
-                                         kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                         nullptr));
+    const win32::Handle file(CreateFileW(path.wide().c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file.valid() ? StampOf(file.get()) : std::nullopt;
 }
 
 bool StillNamesFile(const NativePath& path, SystemFile held, const FileStamp& expected) {
-    const win32::Handle named(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES,
-                                          kShareAll, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const win32::Handle named(CreateFileW(path.wide().c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                          nullptr));
     if (!named.valid() || StampOf(named.get()) != expected) return false;
     return held == kNoFile || StampOf(AsHandle(held)) == expected;
 }

@@ -48,7 +48,7 @@ std::optional<std::wstring> Utf16Of(std::string_view utf8) {
 // The path made absolute as the system itself does it (GetFullPathNameW): "." and ".." parts
 // gone, "/" turned into "\"; nullopt, with the last error set, when it cannot be.
 std::optional<NativePath> FullPathName(std::string_view utf8) {
-    const std::wstring wide = win32::Wide(utf8);
+    const std::wstring wide = Utf16Of(utf8).value_or(std::wstring());
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
@@ -56,7 +56,7 @@ std::optional<NativePath> FullPathName(std::string_view utf8) {
         if (length == 0) return std::nullopt;
         if (length < full.size()) {
             full.resize(length);
-            return win32::FromWide(full);
+            return NativePath::FromWide(full);
         }
         full.resize(length);
     }
@@ -87,14 +87,17 @@ std::optional<NativePath> FinalPathOf(HANDLE file) {
             path = path.substr(kLong.size());
         }
     }
-    return win32::FromWide(path);
+    return NativePath::FromWide(path);
 }
 
 }  // namespace
 
-std::wstring win32::Wide(std::string_view utf8) { return Utf16Of(utf8).value_or(std::wstring()); }
+const std::wstring& NativePath::wide() const {
+    if (!wide_) wide_ = Utf16Of(text_).value_or(std::wstring());
+    return *wide_;
+}
 
-NativePath win32::FromWide(std::wstring_view wide) {
+NativePath NativePath::FromWide(std::wstring_view wide) {
     std::string out;
     out.reserve(wide.size());
     for (std::size_t i = 0; i < wide.size(); ++i) {
@@ -120,21 +123,24 @@ NativePath win32::FromWide(std::wstring_view wide) {
             out += static_cast<char>(0x80 | (c & 0x3f));
         }
     }
-    return NativePath(std::move(out));
+    NativePath path(std::move(out));
+    path.wide_ = std::wstring(wide);
+    return path;
 }
 
 NativePath WindowsDirectory() {
     wchar_t buffer[MAX_PATH + 1];
     const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH + 1);
-    return length > 0 && length <= MAX_PATH ? win32::FromWide(std::wstring_view(buffer, length))
-                                            : NativePath("C:\\Windows");
+    return length > 0 && length <= MAX_PATH
+               ? NativePath::FromWide(std::wstring_view(buffer, length))
+               : NativePath("C:\\Windows");
 }
 
 NativePath StateDirectory() {
     wchar_t buffer[MAX_PATH + 1];
     const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, MAX_PATH + 1);
     const NativePath base = length > 0 && length <= MAX_PATH
-                                ? win32::FromWide(std::wstring_view(buffer, length))
+                                ? NativePath::FromWide(std::wstring_view(buffer, length))
                                 : WindowsDirectory().parent();
     return base / "Morvane";
 }
@@ -165,24 +171,24 @@ std::optional<NativePath> AbsolutePath(std::string_view name, std::string& probl
 }
 
 bool Exists(const NativePath& path) {
-    return GetFileAttributesW(win32::Wide(path.utf8()).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(path.wide().c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::vector<std::string> NamesIn(const NativePath& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW(win32::Wide((folder / "*").utf8()).c_str(), &found);
+    const HANDLE search = FindFirstFileW((folder / "*").wide().c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
         const std::wstring_view name(found.cFileName);
-        if (name != L"." && name != L"..") names.push_back(win32::FromWide(name).utf8());
+        if (name != L"." && name != L"..") names.push_back(NativePath::FromWide(name).utf8());
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
 }
 
 void CreateDirectories(const NativePath& folder) {
-    const std::wstring wide = win32::Wide(folder.utf8());
+    const std::wstring wide = folder.wide();
     if (CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() != ERROR_PATH_NOT_FOUND) return;
     const NativePath above = folder.parent();
     if (above.empty() || above == folder) return;
@@ -191,7 +197,7 @@ void CreateDirectories(const NativePath& folder) {
 }
 
 int MakeOwnFolderDurably(const NativePath& folder) {
-    const std::wstring wide = win32::Wide(folder.utf8());
+    const std::wstring wide = folder.wide();
     if (CreateDirectoryW(wide.c_str(), nullptr)) return FlushFolder(folder.parent());
     const DWORD error = GetLastError();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -201,7 +207,7 @@ int MakeOwnFolderDurably(const NativePath& folder) {
 }
 
 std::optional<NativePath> FileThePathLeadsTo(const NativePath& path) {
-    const win32::Handle file(CreateFileW(win32::Wide(path.utf8()).c_str(), FILE_READ_ATTRIBUTES,
+    const win32::Handle file(CreateFileW(path.wide().c_str(), FILE_READ_ATTRIBUTES,
                                          win32::kShareAll, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     return file.valid() ? FinalPathOf(file.get()).value_or(path) : path;

@@ -13,7 +13,6 @@ using win32::AsHandle;
 using win32::AsSystemFile;
 using win32::Handle;
 using win32::kShareAll;
-using win32::Wide;
 
 }  // namespace
 
@@ -40,13 +39,13 @@ int TouchWriteTime(SystemFile file) {
 }
 
 bool FolderTakesNewFiles(const NativePath& folder) {
-    const Handle opened(CreateFileW(Wide(folder.utf8()).c_str(), FILE_ADD_FILE, kShareAll, nullptr,
+    const Handle opened(CreateFileW(folder.wide().c_str(), FILE_ADD_FILE, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return opened.valid();
 }
 
 bool SomethingForeignAt(const NativePath& path, SystemFile) {
-    const std::wstring wide = Wide(path.utf8());
+    const std::wstring wide = path.wide();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return true;
@@ -60,7 +59,7 @@ bool SomethingForeignAt(const NativePath& path, SystemFile) {
 }
 
 std::optional<FoundJournal> FindJournal(const NativePath& path, SystemFile) {
-    const std::wstring wide = Wide(path.utf8());
+    const std::wstring wide = path.wide();
     const auto open = [&](DWORD access, DWORD share) {
         return AsSystemFile(CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -91,7 +90,7 @@ bool IsTheJournalledFile(const FileFacts& file, const SaveJournal& journal) {
 
 int CreateJournalFile(const NativePath& path, SystemFile, OpenFile& journal) {
     journal.Reset();
-    const std::wstring wide = Wide(path.utf8());
+    const std::wstring wide = path.wide();
     return fault::Attempt(fault::Operation::CreateJournal, [&] {
         journal.Reset(AsSystemFile(CreateFileW(wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
                                                FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -103,7 +102,7 @@ int CreateJournalFile(const NativePath& path, SystemFile, OpenFile& journal) {
 int RemoveJournalFile(OpenFile& journal, const NativePath& path,
                       std::optional<fault::Operation> step) {
     journal.Reset();
-    return fault::Attempt(step, [&] { return DeleteFileW(Wide(path.utf8()).c_str()) != 0; });
+    return fault::Attempt(step, [&] { return DeleteFileW(path.wide().c_str()) != 0; });
 }
 
 }  // namespace morvane::files

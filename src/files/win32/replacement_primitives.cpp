@@ -17,13 +17,12 @@ using fault::Operation;
 using win32::AsHandle;
 using win32::AsSystemFile;
 using win32::Retrying;
-using win32::Wide;
 
 // Gives the file that the handle, opened with DELETE access, the path `to` (absolute: a relative
 // one would be taken from the current directory) on the same volume, in one step, replacing a
 // file of that name where `replace`, else refused by one. The error, or 0.
 DWORD RenameHeld(HANDLE file, const NativePath& to, bool replace) {
-    const std::wstring wide = Wide(to.utf8());
+    const std::wstring wide = to.wide();
     const std::size_t bytes = wide.size() * sizeof(wchar_t);
     // The structure ends in the name, which it holds whole.
     std::string buffer(sizeof(FILE_RENAME_INFO) + bytes, '\0');
@@ -118,7 +117,7 @@ bool GiveIdentity(const std::wstring& path, HANDLE old, HANDLE temp, NewFileIden
 
 int LookBeforeSaving(const NativePath& path, SaveLook& look) {
     return fault::Attempt(Operation::ReadPermissions, [&] {
-        const DWORD attributes = GetFileAttributesW(Wide(path.utf8()).c_str());
+        const DWORD attributes = GetFileAttributesW(path.wide().c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             look.missing = GetLastError() == ERROR_FILE_NOT_FOUND;
             return look.missing;
@@ -130,12 +129,12 @@ int LookBeforeSaving(const NativePath& path, SaveLook& look) {
 }
 
 bool IsLink(const NativePath& path) {
-    const DWORD attributes = GetFileAttributesW(Wide(path.utf8()).c_str());
+    const DWORD attributes = GetFileAttributesW(path.wide().c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 int OpenToSave(const NativePath& path, OpenFile& file) {
-    const std::wstring wide = Wide(path.utf8());
+    const std::wstring wide = path.wide();
     // A program that holds it without sharing write access keeps the save out: said now, before
     // anything is written, once a moment's hold has been waited for.
     return fault::Attempt(Operation::OpenExisting, [&] {
@@ -165,10 +164,9 @@ int MakeTemporary(const NativePath& name, Temporary& temporary) {
     // Shared for reading only: no other start can take it (its clean-up asks for deletion), and
     // once it is renamed into place a read need not wait for its last flush.
     return fault::Attempt(Operation::CreateTemporary, [&] {
-        const HANDLE file =
-            CreateFileW(Wide(name.utf8()).c_str(),
-                        GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
-                        FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        const HANDLE file = CreateFileW(
+            name.wide().c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
+            FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             // A name that another save holds is as taken as one that a crash left.
             if (GetLastError() == ERROR_SHARING_VIOLATION) SetLastError(ERROR_FILE_EXISTS);
@@ -185,7 +183,7 @@ int HoldTemporary(Temporary&) {
 
 bool GiveIdentityBeforeWrites(OpenFile& old, const NativePath& target, SystemFile temporary,
                               NewFileIdentity& identity) {
-    const std::wstring path = Wide(target.utf8());
+    const std::wstring path = target.wide();
     bool given = false;
     const int injected = fault::Attempt(Operation::CopyAttributes, [&] {
         given = GiveIdentity(path, AsHandle(old.get()), AsHandle(temporary), identity);
@@ -217,7 +215,7 @@ int NameTemporary(Temporary& temporary, const NativePath& complete) {
 
 int ReplaceByTemporary(Temporary& temporary, const NativePath& target, bool mayReplace,
                        bool& heldOpen) {
-    const std::wstring path = Wide(target.utf8());
+    const std::wstring path = target.wide();
     // A file open elsewhere may refuse the rename for a moment.
     const int error = fault::Attempt(Operation::Rename, [&] {
         return Retrying([&] {
@@ -247,9 +245,8 @@ void GiveUpTemporary(Temporary& temporary) {
 
 OpenFile OpenUnheldLeftover(const NativePath& path) {
     // A save holds its own without sharing from creation to end.
-    OpenFile file(
-        AsSystemFile(CreateFileW(Wide(path.utf8()).c_str(), GENERIC_READ | DELETE, 0, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
+    OpenFile file(AsSystemFile(CreateFileW(path.wide().c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
     const auto facts = file.valid() ? FactsOf(file.get()) : std::nullopt;
     if (!facts || !facts->plain || facts->links != 1) file.Reset();
     return file;

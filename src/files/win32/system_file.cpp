@@ -70,7 +70,7 @@ std::string ErrorText(int code) {
         nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
         reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string reason;
-    if (length > 0) reason = AsReason(win32::FromWide(std::wstring_view(text, length)).utf8());
+    if (length > 0) reason = AsReason(NativePath::FromWide(std::wstring_view(text, length)).utf8());
     LocalFree(text);
     return reason.empty() ? "error " + std::to_string(error) + " of the system" : reason;
 }

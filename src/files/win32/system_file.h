@@ -20,12 +20,6 @@ inline HANDLE AsHandle(SystemFile file) { return reinterpret_cast<HANDLE>(file);
 // What a file opened only to be looked at shares: everything.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// A path's UTF-8 text as the system spells it, in UTF-16; empty for bytes that are not UTF-8 (or
-// a code unit without its pair, in its own three-byte sequence, as FromWide gives it).
-std::wstring Wide(std::string_view utf8);
-// The system's UTF-16 text of a path as UTF-8, every code unit kept, paired or not.
-NativePath FromWide(std::wstring_view wide);
-
 // An open handle, closed when it goes.
 class Handle {
 public:

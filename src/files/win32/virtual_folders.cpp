@@ -13,7 +13,7 @@ namespace {
 NativePath KnownFolder(REFKNOWNFOLDERID id) {
     PWSTR folder = nullptr;
     NativePath path;
-    if (SHGetKnownFolderPath(id, 0, nullptr, &folder) == S_OK) path = win32::FromWide(folder);
+    if (SHGetKnownFolderPath(id, 0, nullptr, &folder) == S_OK) path = NativePath::FromWide(folder);
     CoTaskMemFree(folder);
     return path;
 }
@@ -21,8 +21,9 @@ NativePath KnownFolder(REFKNOWNFOLDERID id) {
 NativePath EnvironmentFolder(const wchar_t* name) {
     wchar_t buffer[MAX_PATH + 1];
     const DWORD length = GetEnvironmentVariableW(name, buffer, MAX_PATH + 1);
-    return length > 0 && length <= MAX_PATH ? win32::FromWide(std::wstring_view(buffer, length))
-                                            : NativePath();
+    return length > 0 && length <= MAX_PATH
+               ? NativePath::FromWide(std::wstring_view(buffer, length))
+               : NativePath();
 }
 
 }  // namespace
@@ -32,7 +33,7 @@ VirtualizedFolders SystemVirtualizedFolders() {
     wchar_t windows[MAX_PATH + 1];
     const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
     if (length > 0 && length <= MAX_PATH)
-        folders.roots.push_back(win32::FromWide(std::wstring_view(windows, length)));
+        folders.roots.push_back(NativePath::FromWide(std::wstring_view(windows, length)));
     folders.roots.push_back(KnownFolder(FOLDERID_ProgramFiles));
     folders.roots.push_back(KnownFolder(FOLDERID_ProgramFilesX86));
     // A 32-bit program is shown "Program Files (x86)" as its Program Files; the 64-bit one is
