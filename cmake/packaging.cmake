@@ -41,8 +41,6 @@ else()
     VERBATIM)
   add_custom_target(package_documents ALL DEPENDS morvane.1.gz changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/morvane.1.gz DESTINATION share/man/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION share/lintian/overrides
-          RENAME morvane)
   # The compilers' notes in .comment are of no use in a package; Debian's own tools drop them too.
   install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/morvane\")")

@@ -16,7 +16,7 @@ check() {
 }
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort | tr '\n' ' ')
-check "deb contents" "$contents" "./usr/bin/morvane ./usr/share/doc/morvane/README ./usr/share/doc/morvane/changelog.gz ./usr/share/doc/morvane/copyright ./usr/share/lintian/overrides/morvane ./usr/share/man/man1/morvane.1.gz "
+check "deb contents" "$contents" "./usr/bin/morvane ./usr/share/doc/morvane/README ./usr/share/doc/morvane/changelog.gz ./usr/share/doc/morvane/copyright ./usr/share/man/man1/morvane.1.gz "
 check "deb depends on runtime packages only" "$(dpkg-deb -f "$deb" Depends | grep -c -- '-dev' || true)" 0
 # Pedantic and informational tags too: hardening-no-bindnow and hardening-no-fortify-functions
 # among them.
