@@ -22,7 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 wine reg add "$key" /v RelayInclude /t REG_SZ /f \
-  /d 'CreateFileW;CloseHandle;WriteFile;FlushFileBuffers;SetFileInformationByHandle;SetEndOfFile;DeleteFileW;SetSecurityInfo' \
+  /d 'CreateFileW;CloseHandle;WriteFile;FlushFileBuffers;SetFileInformationByHandle;SetEndOfFile;DeleteFileW;SetSecurityInfo;FindFirstFileW;FindFirstFileExW;FindFirstStreamW' \
   >/dev/null 2>&1
 failed=0
 
@@ -159,5 +159,31 @@ for n in $(seq 1 40); do
     ! grep -q '^xpos=123456789' c5ee.ini && break
 done
 in_order "put back" "$(steps 0 ide)"
+
+# A run that is cancelled reads c5ee.ini and morvane.INI and writes the bookkeeping back, and lists
+# no folder on the way: what a crash may have left is looked up by name. Also with leftovers and
+# journals there to be found. (morvane.INI is there, as after a first run.)
+own="$WINEPREFIX/drive_c/windows/morvane.INI"
+[ -e "$own" ] && cp -p "$own" "$work/own-before"
+printf '[__Dont_Touch_Me__]\r\nSectors=0\r\n' >"$own"
+for leftovers in no yes; do
+  fresh
+  if [ "$leftovers" = yes ]; then
+    # Past the file system's clock tick: an empty journal goes only beside a file changed before it.
+    sleep 0.1
+    printf left >.c5ee.ini.morvane-saved
+    : >.c5ee.ini.morvane-journal
+  fi
+  WINEDEBUG=+relay wine "$child" 0 cancelled 2>"$work/relay.log" >/dev/null || true
+  listings="$(grep -cE ':Call KERNEL32\.FindFirst(File|FileEx)W\(' "$work/relay.log")"
+  left="$(ls -A | tr '\n' ' ')"
+  if [ "$listings" = 0 ] && [ "$left" = "c5ee.ini " ]; then
+    echo "ok: a cancelled run, leftovers $leftovers: no folder listed, nothing left"
+  else
+    echo "FAILED: a cancelled run, leftovers $leftovers: $listings listings, left: $left" >&2
+    failed=1
+  fi
+done
+if [ -e "$work/own-before" ]; then cp -p "$work/own-before" "$own"; else rm -f "$own"; fi
 
 exit "$failed"
