@@ -2,7 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,7 +83,7 @@ private:
 
     std::string text_;
 #ifdef _WIN32
-    mutable std::optional<std::wstring> wide_;
+    mutable std::wstring wide_;  // empty until first asked for
 #endif
 };
 

@@ -93,8 +93,8 @@ std::optional<NativePath> FinalPathOf(HANDLE file) {
 }  // namespace
 
 const std::wstring& NativePath::wide() const {
-    if (!wide_) wide_ = Utf16Of(text_).value_or(std::wstring());
-    return *wide_;
+    if (wide_.empty()) wide_ = Utf16Of(text_).value_or(std::wstring());
+    return wide_;
 }
 
 NativePath NativePath::FromWide(std::wstring_view wide) {
