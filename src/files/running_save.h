@@ -19,7 +19,8 @@ struct LookedAtFile {
     bool missing = false;
 };
 
-// The look; nullopt where a link on the way may not be followed.
+// The look; nullopt where a link on the way may not be followed, or the look fails for want of
+// memory.
 std::optional<LookedAtFile> LookAt(const NativePath& path);
 
 // Puts right what an interrupted save of the file left, as RecoverInterruptedSave does; true when

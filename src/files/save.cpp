@@ -16,12 +16,6 @@ namespace {
 
 using fault::Operation;
 
-// The folder holding `file`, "." for a bare name.
-NativePath FolderOf(const NativePath& file) {
-    const NativePath folder = file.parent();
-    return folder.empty() ? NativePath(".") : folder;
-}
-
 // Takes a save's fixed name by `take` (0, or the system's error: of the kind NameTaken where the
 // name is taken, TryAgain where it is to be tried again at once): a name that a crash left is
 // removed, and one that another running save holds is waited for, a while. The error, of the kind

@@ -19,12 +19,6 @@ namespace {
 using fault::Operation;
 using std::chrono::milliseconds;
 
-// The folder that holds `path`, the current one for a bare name.
-NativePath FolderOf(const NativePath& path) {
-    const NativePath folder = path.parent();
-    return folder.empty() ? NativePath(".") : folder;
-}
-
 // Whether the error is a journal in the way: a name another save holds, or took back meanwhile.
 bool InTheWay(int error) {
     const ErrorKind kind = KindOfError(error);

@@ -6,6 +6,11 @@
 
 namespace morvane::files {
 
+NativePath FolderOf(const NativePath& file) {
+    const NativePath folder = file.parent();
+    return folder.empty() ? NativePath(".") : folder;
+}
+
 std::string TemporaryPrefix(const NativePath& target) {
     std::string prefix(".");
     prefix.append(target.filename()).append(".morvane-");

@@ -11,6 +11,10 @@
 
 namespace morvane::files {
 
+// The folder that holds `file`, where its save's temporary files and journal beside it lie: the
+// current one for a bare name.
+NativePath FolderOf(const NativePath& file);
+
 // The name prefix of a save's temporary files beside `target`; what follows it tells them apart.
 std::string TemporaryPrefix(const NativePath& target);
 

@@ -139,9 +139,12 @@ void ReplayJournalsOf(const NativePath& target, SystemFile look,
     }
 }
 
-// What a start does with the leftovers of the file at `target`, which is there unless `missing`;
-// true when the newest complete one took its place.
-bool PutRightTemporariesOf(const NativePath& target, bool missing) {
+// What a start does with the temporary files of the file at `target` that no running save holds:
+// where the file is there, removes them by name; where it is `missing`, puts the newest complete
+// one in its place (what a crash in the last steps of a save of a new file leaves, or Morvane
+// 0.4.0's replacement) and removes the others. Only a missing file has its folder listed. True
+// when a leftover took the file's place.
+bool PutRightTemporaries(const NativePath& target, bool missing) {
     if (!missing) {
         RemoveStaleTemporaries(target);
         return false;
@@ -158,7 +161,7 @@ bool PutRightTemporariesOf(const NativePath& target, bool missing) {
     // A file that another program made meanwhile is kept, and the leftovers stay for a save.
     if (newest) {
         if (!MoveHeldInto(newest->file.get(), newest->path, target)) return false;
-        FlushFolder(target.parent());
+        FlushFolder(FolderOf(target));
     }
     for (Leftover& leftover : leftovers) {
         if (&leftover != newest) RemoveHeld(leftover.file.get(), leftover.path);
@@ -217,20 +220,20 @@ void RemoveTemporariesOfEarlierVersions(const NativePath& target) {
     for (Leftover& leftover : AllLeftovers(target)) RemoveHeld(leftover.file.get(), leftover.path);
 }
 
-void PutRightTemporaries(const NativePath& target) {
-    bool missing = false;
-    // Only a file that is not there is missing: one that cannot be reached keeps every leftover.
-    if (OpenToLookAt(target, missing).valid() || missing) PutRightTemporariesOf(target, missing);
-}
-
 std::optional<LookedAtFile> LookAt(const NativePath& path) {
-    auto target = FileThePathLeadsTo(path);
-    if (!target) return std::nullopt;
-    LookedAtFile file;
-    file.target = std::move(*target);
-    file.look = OpenToLookAt(file.target, file.missing);
-    if (file.look.valid()) file.facts = FactsOf(file.look.get());
-    return file;
+    try {
+        auto target = FileThePathLeadsTo(path);
+        if (!target) return std::nullopt;
+        LookedAtFile file;
+        file.target = std::move(*target);
+        file.look = OpenToLookAt(file.target, file.missing);
+        if (file.look.valid()) file.facts = FactsOf(file.look.get());
+        return file;
+    } catch (const std::exception&) {
+        // Not knowing the file, recovery and the look for a running save pass; a change while a
+        // read runs still shows.
+        return std::nullopt;
+    }
 }
 
 bool Recover(const LookedAtFile& file) {
@@ -241,7 +244,7 @@ bool Recover(const LookedAtFile& file) {
         // Only a file that is not there is missing: one that cannot be reached keeps every
         // leftover.
         return (file.look.valid() || file.missing) &&
-               PutRightTemporariesOf(file.target, file.missing);
+               PutRightTemporaries(file.target, file.missing);
     } catch (const std::exception&) {
         return false;
     }
@@ -270,13 +273,9 @@ std::optional<SaveJournal> RunningSave(const LookedAtFile& file) {
 }
 
 void RecoverInterruptedSave(const NativePath& path) {
-    try {
-        // Links are followed as a save follows them: the journals and leftovers of a save lie
-        // beside the file that the path leads to.
-        if (const auto file = LookAt(path)) Recover(*file);
-    } catch (const std::exception&) {
-        return;
-    }
+    // Links are followed as a save follows them: the journals and leftovers of a save lie beside
+    // the file that the path leads to.
+    if (const auto file = LookAt(path)) Recover(*file);
 }
 
 }  // namespace morvane::files

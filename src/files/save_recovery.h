@@ -37,10 +37,4 @@ void RemoveStaleTemporaries(const NativePath& target);
 // listing of the folder finds: a save's work, never a start's.
 void RemoveTemporariesOfEarlierVersions(const NativePath& target);
 
-// What a start does with the temporary files that no running save holds: where `target` is there,
-// removes them by name; where it is missing, puts the newest complete one in its place (what a
-// crash in the last steps of a save of a new file leaves, or Morvane 0.4.0's replacement) and
-// removes the others. Only a missing file has its folder listed.
-void PutRightTemporaries(const NativePath& target);
-
 }  // namespace morvane::files

@@ -1,7 +1,6 @@
 // A read that no save running meanwhile can tear: the same policy on every system, over each
 // system's own look at the file and its journals.
 #include <chrono>
-#include <exception>
 
 #include "files/file_primitives.h"
 #include "files/file_system.h"
@@ -45,21 +44,12 @@ FileRead ReadSettledFile(const NativePath& path) {
     const std::chrono::milliseconds deadline = Now() + kLongestWait;
     // The file is found and looked at once, for what a crash left and for a save that runs after
     // the read; looked at again only where another file has taken its name.
-    std::optional<LookedAtFile> file;
-    try {
-        file = LookAt(path);
-        if (file && Recover(*file)) file = LookAt(path);
-    } catch (const std::exception&) {
-        file.reset();
-    }
+    std::optional<LookedAtFile> file = LookAt(path);
+    if (file && Recover(*file)) file = LookAt(path);
     for (;;) {
         FileRead read = ReadRegularFile(path);
         if (file && read.status == ReadStatus::Read && !OfTheLookedAtFile(read, *file)) {
-            try {
-                file = LookAt(path);
-            } catch (const std::exception&) {
-                file.reset();
-            }
+            file = LookAt(path);
         }
         std::optional<SaveJournal> running = file ? RunningSave(*file) : std::nullopt;
         if (!running && (read.status != ReadStatus::Read || CurrentStamp(path) == read.stamp)) {

@@ -129,11 +129,7 @@ std::optional<FoundJournal> FindJournal(const NativePath& path, SystemFile of) {
         return found;
     }
     // A save that just ended may have removed the name meanwhile.
-    struct stat named {};
-    if (::lstat(path.utf8().c_str(), &named) != 0 || named.st_dev != st.st_dev ||
-        named.st_ino != st.st_ino) {
-        return std::nullopt;
-    }
+    if (!posix::StillNamed(path, st)) return std::nullopt;
     return found;
 }
 

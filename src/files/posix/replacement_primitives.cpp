@@ -14,19 +14,14 @@
 
 #include "files/file_primitives.h"
 #include "files/posix/system_file.h"
+#include "files/save_names.h"
 
 namespace morvane::files {
 namespace {
 
 using fault::Operation;
 using posix::Fd;
-
-// True when the name `path` is still the open file that `held` describes.
-bool StillNamed(const NativePath& path, const struct stat& held) {
-    struct stat named {};
-    return ::lstat(path.utf8().c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
-}
+using posix::StillNamed;
 
 // The names of the file's extended attributes; POSIX ACLs are among them, as system.posix_acl_*.
 bool AttributeNames(int fd, std::vector<std::string>& names) {
@@ -127,8 +122,8 @@ int MakeTemporary(const NativePath& name, Temporary& temporary) {
     return fault::Attempt(Operation::CreateTemporary, [&] {
         // Linking an unnamed file takes /proc; without it the file gets its name now.
         if (::access("/proc/self/fd", X_OK) == 0) {
-            const NativePath folder = name.parent().empty() ? NativePath(".") : name.parent();
-            const int fd = ::open(folder.utf8().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            const int fd =
+                ::open(FolderOf(name).utf8().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
             if (fd >= 0) {
                 temporary = {fd, NativePath()};
                 return true;

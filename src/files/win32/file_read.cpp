@@ -44,7 +44,7 @@ bool IsDirectory(const std::wstring& path) {
 // Read into memory, never mapped: Windows refuses to cut a mapped file, and the IDE saving while
 // one is open would then fail.
 FileRead ReadRegularFile(const NativePath& path) {
-    const std::wstring wide = path.wide();
+    const std::wstring& wide = path.wide();
     // A program that holds the file for a moment without sharing it is waited for, as a save does.
     win32::Handle file;
     DWORD why = 0;

@@ -188,7 +188,7 @@ std::vector<std::string> NamesIn(const NativePath& folder) {
 }
 
 void CreateDirectories(const NativePath& folder) {
-    const std::wstring wide = folder.wide();
+    const std::wstring& wide = folder.wide();
     if (CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() != ERROR_PATH_NOT_FOUND) return;
     const NativePath above = folder.parent();
     if (above.empty() || above == folder) return;
@@ -197,7 +197,7 @@ void CreateDirectories(const NativePath& folder) {
 }
 
 int MakeOwnFolderDurably(const NativePath& folder) {
-    const std::wstring wide = folder.wide();
+    const std::wstring& wide = folder.wide();
     if (CreateDirectoryW(wide.c_str(), nullptr)) return FlushFolder(folder.parent());
     const DWORD error = GetLastError();
     const DWORD attributes = GetFileAttributesW(wide.c_str());

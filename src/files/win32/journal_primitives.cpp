@@ -45,7 +45,7 @@ bool FolderTakesNewFiles(const NativePath& folder) {
 }
 
 bool SomethingForeignAt(const NativePath& path, SystemFile) {
-    const std::wstring wide = path.wide();
+    const std::wstring& wide = path.wide();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return true;
@@ -59,7 +59,7 @@ bool SomethingForeignAt(const NativePath& path, SystemFile) {
 }
 
 std::optional<FoundJournal> FindJournal(const NativePath& path, SystemFile) {
-    const std::wstring wide = path.wide();
+    const std::wstring& wide = path.wide();
     const auto open = [&](DWORD access, DWORD share) {
         return AsSystemFile(CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -90,7 +90,7 @@ bool IsTheJournalledFile(const FileFacts& file, const SaveJournal& journal) {
 
 int CreateJournalFile(const NativePath& path, SystemFile, OpenFile& journal) {
     journal.Reset();
-    const std::wstring wide = path.wide();
+    const std::wstring& wide = path.wide();
     return fault::Attempt(fault::Operation::CreateJournal, [&] {
         journal.Reset(AsSystemFile(CreateFileW(wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
                                                FILE_SHARE_READ, nullptr, CREATE_NEW,

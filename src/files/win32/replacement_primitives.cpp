@@ -22,7 +22,7 @@ using win32::Retrying;
 // one would be taken from the current directory) on the same volume, in one step, replacing a
 // file of that name where `replace`, else refused by one. The error, or 0.
 DWORD RenameHeld(HANDLE file, const NativePath& to, bool replace) {
-    const std::wstring wide = to.wide();
+    const std::wstring& wide = to.wide();
     const std::size_t bytes = wide.size() * sizeof(wchar_t);
     // The structure ends in the name, which it holds whole.
     std::string buffer(sizeof(FILE_RENAME_INFO) + bytes, '\0');
@@ -134,7 +134,7 @@ bool IsLink(const NativePath& path) {
 }
 
 int OpenToSave(const NativePath& path, OpenFile& file) {
-    const std::wstring wide = path.wide();
+    const std::wstring& wide = path.wide();
     // A program that holds it without sharing write access keeps the save out: said now, before
     // anything is written, once a moment's hold has been waited for.
     return fault::Attempt(Operation::OpenExisting, [&] {
@@ -183,7 +183,7 @@ int HoldTemporary(Temporary&) {
 
 bool GiveIdentityBeforeWrites(OpenFile& old, const NativePath& target, SystemFile temporary,
                               NewFileIdentity& identity) {
-    const std::wstring path = target.wide();
+    const std::wstring& path = target.wide();
     bool given = false;
     const int injected = fault::Attempt(Operation::CopyAttributes, [&] {
         given = GiveIdentity(path, AsHandle(old.get()), AsHandle(temporary), identity);
@@ -215,7 +215,7 @@ int NameTemporary(Temporary& temporary, const NativePath& complete) {
 
 int ReplaceByTemporary(Temporary& temporary, const NativePath& target, bool mayReplace,
                        bool& heldOpen) {
-    const std::wstring path = target.wide();
+    const std::wstring& path = target.wide();
     // A file open elsewhere may refuse the rename for a moment.
     const int error = fault::Attempt(Operation::Rename, [&] {
         return Retrying([&] {
